@@ -3,6 +3,7 @@
 // neighbouring bones along a chain): building both views from the motors, and drawing each
 // view at 1920 x 1080 with the vector renderer, timed to glFinish.
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "model/mesh_bone.h"
 #include "motors/bone/mesh_fk_motor.h"
@@ -91,7 +92,7 @@ void BM_LayoutGraphDraw(benchmark::State& state)
     QVAnimLayoutModule graph;
     graph.nvgContext = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     setResourceFolder(TVK_RESOURCE_DIR);
-    std::vector<unsigned char> font = readFileToVector(getResourcePathString("Font-Bold.ttf", ""));
+    std::vector<unsigned char> font = readFileToVector(getResourcePathString("Font-Bold.ttf", ""), fileLimits::kFont);
     nvgCreateFontMem(graph.nvgContext, "sans-bold", font.data(), int(font.size()), 0);
     graph.rootNode = buildMotorGraph(r.motors);
     graph.hierarchy = buildBoneHierarchy(r.motors, r.bones.front().get());

@@ -16,6 +16,7 @@
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "runtime/packed_export.h"
 #include "runtime/tarvick.h"
@@ -96,7 +97,7 @@ void BM_PackedRead(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        const std::string bytes = readFileToString(files().pack);
+        const std::string bytes = readFileToString(files().pack, fileLimits::kRuntimeCharacter);
         msgpack::object_handle document = msgpack::unpack(bytes.data(), bytes.size());
         benchmark::DoNotOptimize(document.get().via.array.size);
     }

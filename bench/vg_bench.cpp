@@ -3,6 +3,7 @@
 // with a border, a vertical gradient and a 12-character label, 20 anti-aliased curves of
 // 200 segments and 50 concave polygons. Both are timed to glFinish.
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "render/vg/nanovg.h"
@@ -78,7 +79,7 @@ const Scene& scene()
 std::vector<unsigned char> fontData()
 {
     setResourceFolder(TVK_RESOURCE_DIR);
-    return readFileToVector(getResourcePathString("Font-Regular.ttf", ""));
+    return readFileToVector(getResourcePathString("Font-Regular.ttf", ""), fileLimits::kFont);
 }
 
 void drawOurs(NVGcontext* vg)

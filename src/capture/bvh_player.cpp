@@ -3,14 +3,14 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <stdexcept>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include "foundation/file_limits.h"
+#include "foundation/file_util.h"
 
 namespace bvh {
 
@@ -166,15 +166,9 @@ bool Bvh::refuse(const std::string& message)
 
 bool Bvh::loadFromFile(const std::string& path)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return refuse("cannot read " + path);
-    if (size > kMaxFileBytes)
-        return refuse(path + " is " + std::to_string(size >> 20) + " MB; motion files of more than " +
-                      std::to_string(kMaxFileBytes >> 20) + " MB are not read");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return refuse("cannot read " + path);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string unread;
+    const std::string text = readFileToString(path, fileLimits::kMotionFile, &unread);
+    if (!unread.empty()) return refuse(unread);
     return loadFromText(text);
 }
 

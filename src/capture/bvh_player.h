@@ -54,9 +54,6 @@ public:
     static constexpr int kMaxDepth = 256;
     // A channel line names at most the three positions and the three rotations.
     static constexpr uint32_t kMaxChannelsPerJoint = 6;
-    // Larger files are refused before they are read.
-    static constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
-
     Bvh() = default;
     ~Bvh() override;
 

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/report.h"
 
@@ -219,16 +220,13 @@ void FbxPlayer::deleteJoints()
 
 bool FbxPlayer::loadFromFile(const std::string& path)
 {
-    const std::streampos size = getFileSize(path);
-    if (size < 0) {
-        loadError = "\"" + path + "\" cannot be read.";
+    std::string unread;
+    std::vector<uint8_t> bytes = readFileToVector(path, fileLimits::kMotionFile, &unread);
+    if (!unread.empty()) {
+        loadError = unread + ".";
         return false;
     }
-    if (std::uintmax_t(size) > kMaxFileBytes) {
-        loadError = "\"" + path + "\" is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB.";
-        return false;
-    }
-    return loadFromBuffer(readFileToVector(path));
+    return loadFromBuffer(bytes);
 }
 
 bool FbxPlayer::loadFromBuffer(const std::vector<uint8_t>& bytes)

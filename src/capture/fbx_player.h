@@ -85,9 +85,6 @@ private:
 
 class FbxPlayer : public AnimFramework::Player {
 public:
-    // Larger files are refused before they are read.
-    static constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
-
     FbxPlayer() = default;
     ~FbxPlayer() override;
 

@@ -13,6 +13,7 @@
 
 #include "foundation/block_compress.h"
 #include "foundation/bounded_json.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -28,6 +29,9 @@ constexpr std::size_t kChecksumSpan = 2 * 1024 * 1024;
 // bytes), so a length field beyond this was not written by us and must not size a buffer.
 constexpr std::int64_t kMaxExpansion = 256;
 constexpr std::int64_t kExpansionSlack = 64;
+// The longest body written, with its zero byte: the output buffer of a block is twice its input
+// plus two, which must stay an int.
+constexpr std::int32_t kMaxBody = INT_MAX / 2 - 1;
 
 constexpr const char* kBaseKey = "BASE_KEY";
 constexpr const char* kChangesKey = "CHANGES";
@@ -120,44 +124,58 @@ std::string archiverDoc::getDamagedPath(const std::string& archivePath)
     return firstFreePath(archivePath + ".damaged");
 }
 
-bool archiverDoc::startOverDamaged(const std::string& archivePath, const std::string& baseFilePath)
+bool archiverDoc::startOverDamaged(const std::string& archivePath, const std::string& baseFilePath,
+                                   std::string* aside)
 {
-    const std::string aside = getDamagedPath(archivePath);
-    std::error_code ec;
-    std::filesystem::rename(archivePath, aside, ec);
-    if (ec) {
+    const std::string moved = setFileAside(archivePath);
+    if (moved.empty()) {
         tvk::report() << "archiverDoc::startOverDamaged() - ERROR! Cannot move " << archivePath << " to "
-                      << aside;
+                      << getDamagedPath(archivePath);
         return false;
     }
-    tvk::report() << "archiverDoc::startOverDamaged() - Kept the damaged archive as: " << aside;
+    tvk::report() << "archiverDoc::startOverDamaged() - Kept the damaged archive as: " << moved;
+    if (aside) *aside = moved;
     setNewBaseData(baseFilePath, archivePath);
     return true;
 }
 
 std::string archiverDoc::readAllBytes(const std::string& path)
 {
-    const std::vector<unsigned char> bytes = readFileToVector(path);
+    const auto damaged = [&](const std::string& why) {
+        read_error = why;
+        tvk::report() << "archiverDoc::readAllBytes: ERROR! " << why;
+        return std::string();
+    };
+    read_error.clear();
+    std::string unread;
+    const std::vector<unsigned char> bytes = readFileToVector(path, fileLimits::kCheckpointArchive, &unread);
+    if (!unread.empty()) return damaged(unread);
     if (bytes.size() <= static_cast<std::size_t>(kHeaderSize)) {
         tvk::report() << "archiverDoc::readAllBytes: Empty file!";
+        read_error = path + " is empty or cut short";
         return {};
     }
     if (getInt32(bytes.data()) != kMagic) {
         tvk::report() << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!";
+        read_error = path + " is no checkpoint archive";
         return {};
     }
     const std::int32_t bodyLength = getInt32(bytes.data() + 4);
-    if (bodyLength == 0) return {};
+    if (bodyLength == 0) return damaged(path + " holds no checkpoints");
     const std::int64_t blockSize = static_cast<std::int64_t>(bytes.size()) - kHeaderSize;
-    if (bodyLength < 0 || bodyLength > blockSize * kMaxExpansion + kExpansionSlack || blockSize > INT_MAX) {
-        tvk::report() << "archiverDoc::readAllBytes: ERROR! Body length " << bodyLength
-                      << " does not fit a file of " << bytes.size() << " bytes!";
-        return {};
+    if (bodyLength < 0 || bodyLength > kMaxBody || bodyLength > blockSize * kMaxExpansion + kExpansionSlack ||
+        blockSize > INT_MAX)
+        return damaged("Body length " + std::to_string(bodyLength) + " of " + path + " does not fit a file of " +
+                       std::to_string(bytes.size()) + " bytes");
+    std::string body;
+    try {
+        body.resize(static_cast<std::size_t>(bodyLength));
+    } catch (const std::bad_alloc&) {
+        return damaged(path + " unpacks to " + describeByteCount(bodyLength) + ", more than there is memory for");
     }
-    std::string body(static_cast<std::size_t>(bodyLength), '\0');
     const int produced =
         blockDecompress(bytes.data() + kHeaderSize, static_cast<int>(blockSize), body.data(), bodyLength);
-    body.resize(static_cast<std::size_t>(produced));
+    if (produced != bodyLength) return damaged(path + " is cut short or damaged");
     return body;
 }
 
@@ -167,7 +185,10 @@ bool archiverDoc::readFile(const std::string& archivePath)
     if (body.empty()) return false;
     // The body carries its zero byte; parsing stops there.
     if (!dataExSerialize::parseJson(archive, body.c_str())) archive.SetNull();
-    if (!archive.IsObject() || !archive.HasMember(kBaseKey) || !archive[kBaseKey].IsString()) return false;
+    if (!archive.IsObject() || !archive.HasMember(kBaseKey) || !archive[kBaseKey].IsString()) {
+        read_error = archivePath + " is damaged: it holds no checkpoint list";
+        return false;
+    }
     const rapidjson::Value& base = archive[kBaseKey];
     current_data.assign(base.GetString(), base.GetStringLength());
     tvk::report() << "archiverDoc::readFile() - Loaded archive file at: " << archivePath;
@@ -176,7 +197,7 @@ bool archiverDoc::readFile(const std::string& archivePath)
 
 void archiverDoc::setNewBaseData(const std::string& baseFilePath, const std::string& archivePath)
 {
-    current_data = readFileToString(baseFilePath);
+    current_data = readFileToString(baseFilePath, fileLimits::kCharacterDocument);
     archive.SetObject();
     auto& alloc = archive.GetAllocator();
     archive.AddMember(rapidjson::StringRef(kBaseKey), jsonString(current_data, alloc), alloc);
@@ -188,8 +209,7 @@ void archiverDoc::setNewBaseData(const std::string& baseFilePath, const std::str
 bool archiverDoc::writeFile(const std::string& archivePath)
 {
     const std::string text = compactJson(archive);
-    // The output buffer of a block is twice its input plus two, which must stay an int.
-    if (text.size() >= static_cast<std::size_t>(INT_MAX / 2 - 1)) {
+    if (text.size() >= static_cast<std::size_t>(kMaxBody)) {
         tvk::report() << "archiverDoc::writeFile() - ERROR! Archive too large to write: " << archivePath;
         return false;
     }
@@ -268,7 +288,7 @@ bool archiverDoc::addChange(const std::string& newFilePath, const std::string& a
     }
     // A save that wrote no file would otherwise push out the oldest real change for an empty
     // one and leave current_data empty, refusing every later change.
-    const std::string text = readFileToString(newFilePath);
+    const std::string text = readFileToString(newFilePath, fileLimits::kCharacterDocument);
     if (text.empty()) {
         tvk::report() << "archiverDoc::addChange() - ERROR! Nothing to add from: " << newFilePath;
         return false;

@@ -28,15 +28,20 @@ public:
     // False, with a message, when an archive exists but is damaged: it is left as it is and
     // nothing can be added until the caller starts a new one (startOverDamaged).
     bool openArchive(const std::string& archivePath, const std::string& baseFilePath);
-    // Moves a damaged archive aside to getDamagedPath and starts a new one from the base file.
-    // False, with a message, when the damaged file could not be moved; it is then kept as it is.
-    bool startOverDamaged(const std::string& archivePath, const std::string& baseFilePath);
+    // Moves a damaged archive aside to getDamagedPath (renamed) and starts a new one from the
+    // base file; aside (when given) receives where it went. False, with a message, when the
+    // damaged file could not be moved; it is then kept as it is.
+    bool startOverDamaged(const std::string& archivePath, const std::string& baseFilePath,
+                          std::string* aside = nullptr);
     static std::string getDamagedPath(const std::string& archivePath);
 
+    // False, with getReadError saying why, when the archive cannot be read.
     bool readFile(const std::string& archivePath);
-    // The decompressed body with its zero byte; empty, with a message, when the file is
-    // damaged.
+    // The decompressed body with its zero byte; empty, with a message and getReadError saying
+    // why, when the file is damaged, cut short or larger than an archive can be.
     std::string readAllBytes(const std::string& path);
+    // Why the last read of an archive failed, naming the file; empty after one that read.
+    const std::string& getReadError() const { return read_error; }
     void setNewBaseData(const std::string& baseFilePath, const std::string& archivePath);
     // Written beside the path and renamed over it: a failed write keeps the previous archive.
     bool writeFile(const std::string& archivePath);
@@ -71,6 +76,7 @@ private:
 
     rapidjson::Document archive;
     std::string current_data;
+    std::string read_error;
     int change_limit = 15;
 };
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/bounded_json.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/report.h"
 
@@ -16,7 +17,7 @@ nlohmann::json& getBindStore()
 
 bool loadBindStore(const std::string& path)
 {
-    const nlohmann::json doc = dataExSerialize::parseBoundedJson(readFileToString(path));
+    const nlohmann::json doc = dataExSerialize::parseBoundedJson(readFileToString(path, fileLimits::kProjectMeta));
     if (!doc.is_object()) return false;
     const auto member = doc.find(kBindStoreKey);
     if (member == doc.end() || !member->is_object()) return false;
@@ -28,10 +29,11 @@ bool saveBindStore(const std::string& path)
 {
     nlohmann::json doc = nlohmann::json::object();
     if (fileExists(path)) {
-        doc = dataExSerialize::parseBoundedJson(readFileToString(path));
+        std::string unread;
+        doc = dataExSerialize::parseBoundedJson(readFileToString(path, fileLimits::kProjectMeta, &unread));
         if (!doc.is_object()) {
-            tvk::report() << "MocapUtil::saveBindStore() - ERROR! " << path
-                          << " is not a JSON object; the motion bindings are not written into it.";
+            tvk::report() << "MocapUtil::saveBindStore() - ERROR! " << (unread.empty() ? path + " is not a JSON object" : unread)
+                          << "; the motion bindings are not written into it.";
             return false;
         }
     }

@@ -12,6 +12,7 @@
 #include "document/project_save.h"
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
 #include "model/bone_region_group.h"
@@ -161,6 +162,35 @@ bool refuse(const char* caller, const std::string& why)
     return false;
 }
 
+// The side files of a project folder and the most each can be. Each is checked when the project
+// opens, before anything reads it (the sprite atlas is read when the Animate page first draws,
+// the particle caches' list when the particles are shown).
+const std::pair<const char*, std::int64_t> kSideFileLimits[] = {
+    {"project_meta.json", fileLimits::kProjectMeta},     {"sounds.data", fileLimits::kSoundList},
+    {"guide_canvas.data", fileLimits::kGuideCanvas},     {"particles_meta.json", fileLimits::kParticlesMeta},
+    {"atlas.json", fileLimits::kLayout}};
+
+// Renames the folder's side files that are larger than they can be out of the way of the next
+// save, which would replace them; one line for the user about each.
+std::vector<std::string> setAsideOversizedSideFiles(const std::string& folder)
+{
+    std::vector<std::string> notes;
+    if (folder.empty()) return notes;
+    for (const auto& [name, limit] : kSideFileLimits) {
+        const std::string path = folder + "/" + name;
+        const std::int64_t size = std::streamoff(getFileSize(path));
+        if (size <= limit) continue;
+        std::string error;
+        const std::string aside = setFileAside(path, &error);
+        const std::string note = tooLargeReason(path, size, limit) +
+                                 (aside.empty() ? " and could not be set aside (" + error + "); it was not read"
+                                                : "; it was set aside as " + aside);
+        tvk::report() << "engine_state::restoreProject() - ERROR! " << note << ".";
+        notes.push_back(note);
+    }
+    return notes;
+}
+
 // A manager the engine state has just made anew takes the clip's name and section.
 template <class Manager>
 void readIntoManager(const rapidjson::Value& doc, const std::string& prefix, const std::string& clipName,
@@ -199,13 +229,13 @@ template <class Captures> void readCaptures(const rapidjson::Value& doc, const c
     if (const rapidjson::Value* section = findSection(doc, key)) captures.dataRead(doc, *section);
 }
 
-// A document written by a newer program may hold what this one would lose on the next save.
-bool refuseNewerVersion(const char* caller, const std::string& path, const dataExSerialize::baseNode& node)
+// A document written by a newer program may hold what this one would lose on the next save:
+// the reason it is refused, or empty.
+std::string newerVersion(const std::string& path, const dataExSerialize::baseNode& node)
 {
-    if (node.getVersion() <= characterDocumentVersion) return false;
-    refuse(caller, path + " is of format version " + std::to_string(node.getVersion()) +
-                       ", newer than this program reads (" + std::to_string(characterDocumentVersion) + ")");
-    return true;
+    if (node.getVersion() <= characterDocumentVersion) return "";
+    return path + " is of format version " + std::to_string(node.getVersion()) + ", newer than this program reads (" +
+           std::to_string(characterDocumentVersion) + ")";
 }
 
 // Loads a document of its own for one of the single-section readers; false, with a message,
@@ -213,12 +243,12 @@ bool refuseNewerVersion(const char* caller, const std::string& path, const dataE
 bool loadForSection(const char* caller, const std::string& path, const char* key,
                     dataExSerialize::baseNode& node)
 {
-    if (!node.loadFile(path)) return refuse(caller, path + " is not a readable character document");
-    if (refuseNewerVersion(caller, path, node)) return false;
+    if (!node.loadFile(path)) return refuse(caller, node.getLoadError());
+    if (const std::string newer = newerVersion(path, node); !newer.empty()) return refuse(caller, newer);
     if (!findDamaged(node.getDoc(), {key}).empty())
         return refuse(caller, std::string("the section ") + key + " of " + path + " is not an object");
     const std::string damage = findDamagedContent(node.getDoc(), key);
-    if (!damage.empty()) return refuse(caller, path + " is damaged (" + damage + ")");
+    if (!damage.empty()) return refuse(caller, path + " is damaged: " + dataExSerialize::withoutReaderName(damage));
     return true;
 }
 
@@ -305,14 +335,17 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     return readClipSectionsWithRig(node, clipName, ownedRig(nullptr, freeBoneComposition));
 }
 
-bool restoreProject(const std::string& path, std::string& clipName)
+bool restoreProject(const std::string& path, std::string& clipName, projectOpenNotes* notes)
 {
     TVK_ASSERT_MAIN_THREAD();
+    const auto refuseOpen = [notes](const std::string& why) {
+        if (notes) notes->refusal = why;
+        return refuse("restoreProject()", why);
+    };
     // The file is parsed once and checked whole before the open project is touched.
     dataExSerialize::baseNode node(1, "");
-    if (!node.loadFile(path))
-        return refuse("restoreProject()", path + " is not a readable character document");
-    if (refuseNewerVersion("restoreProject()", path, node)) return false;
+    if (!node.loadFile(path)) return refuseOpen(node.getLoadError());
+    if (const std::string newer = newerVersion(path, node); !newer.empty()) return refuseOpen(newer);
     const rapidjson::Value& doc = node.getDoc();
     std::string damaged = findDamaged(doc, {"AnimClips"});
 
@@ -327,17 +360,18 @@ bool restoreProject(const std::string& path, std::string& clipName)
     if (!named && !list.empty()) chosen = list.front().getName();
 
     if (damaged.empty()) damaged = findDamagedSection(doc, chosen);
-    if (!damaged.empty())
-        return refuse("restoreProject()", "the section " + damaged + " of " + path + " is not an object");
+    if (!damaged.empty()) return refuseOpen("the section " + damaged + " of " + path + " is not an object");
     ownedRig rig(nullptr, freeBoneComposition);
     const std::string damage = findDamagedContent(doc, "", &rig);
-    if (!damage.empty()) return refuse("restoreProject()", path + " is damaged (" + damage + ")");
+    if (!damage.empty()) return refuseOpen(path + " is damaged: " + dataExSerialize::withoutReaderName(damage));
 
     removeStaleTemporaries(getProjectPath());
     // A save killed part-way is finished, or its pending files dropped, before the side files
     // are read: they then belong to the document read.
     if (path == getProjectPath() + "/" + kCharacterDocumentName)
         settleInterruptedSave(getProjectPath(), dataExSerialize::readString(doc, kSaveGenerationKey));
+    std::vector<std::string> setAside = setAsideOversizedSideFiles(getProjectPath());
+    if (notes) notes->setAside = std::move(setAside);
     createProjectLogger(getProjectPath());
     if (hasClips) getAnimClips() = std::move(clips);
     readCaptures(doc, "PoseCaptureManager", *getPoseCaptureManager());
@@ -389,7 +423,9 @@ bool readProjectMeta()
     const std::string path = getProjectMetaPath();
     if (!fileExists(path)) return true;
     rapidjson::Document doc;
-    const std::string text = readFileToString(path);
+    std::string unread;
+    const std::string text = readFileToString(path, fileLimits::kProjectMeta, &unread);
+    if (!unread.empty()) return refuse("readProjectMeta()", unread);
     if (!dataExSerialize::parseJson(doc, text) || !doc.IsObject())
         return refuse("readProjectMeta()", path + " is not a JSON object");
 

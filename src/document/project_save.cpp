@@ -1,7 +1,9 @@
 #include "document/project_save.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -142,7 +144,9 @@ PendingSave::PendingSave(const std::string& documentPath, const std::string& com
         const std::string target = folder + "/" + name;
         sides.push_back({target + kPendingMark + generation, target});
         step();
+        errno = 0;
         if (write(sides.back().temporary)) return true;
+        failure = target + " could not be written" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
         tvk::report() << "PendingSave - ERROR! The side file " << target << " could not be written.";
         return false;
     };
@@ -152,7 +156,9 @@ PendingSave::PendingSave(const std::string& documentPath, const std::string& com
     if (ok) {
         document = {documentPath + kPendingMark + generation, documentPath};
         step();
-        ok = writeCharacterDocument(document.temporary, comments, generation);
+        std::string why;
+        ok = writeCharacterDocument(document.temporary, comments, generation, &why);
+        if (!ok) failure = documentPath + ": " + why;
     }
     if (!ok) {
         discard();
@@ -186,8 +192,8 @@ bool PendingSave::targetsAreFree(const std::vector<std::string>& targets)
         std::error_code error;
         // A rename replaces a file or a link, never a folder.
         if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, error))) continue;
-        obstacle = target + " is a folder, not a file";
-        tvk::report() << "PendingSave - ERROR! " << obstacle << "; the save cannot replace it.";
+        failure = target + " is a folder, not a file";
+        tvk::report() << "PendingSave - ERROR! " << failure << "; the save cannot replace it.";
         return false;
     }
     return true;
@@ -208,6 +214,7 @@ bool PendingSave::commit()
     }
     step();
     if (!moveFileOver(document.temporary, document.target)) {
+        failure = document.target + " could not be put in place (" + std::strerror(errno) + ")";
         tvk::report() << "PendingSave::commit() - ERROR! " << document.temporary << " could not be renamed to "
                       << document.target << "; every file of the project is as it was.";
         discard();

@@ -38,9 +38,10 @@ public:
     PendingSave& operator=(const PendingSave&) = delete;
 
     bool isWritten() const { return written; }
-    // Why the save cannot be whole when a file is in the way ("<target> is a folder, not a
-    // file"); empty otherwise.
-    const std::string& getObstacle() const { return obstacle; }
+    // Why the save failed: a file in the way ("<target> is a folder, not a file"), a file that
+    // could not be written (with the system's reason) or a document that cannot be written
+    // ("the document holds a NaN or infinite number"); empty while nothing failed.
+    const std::string& getFailure() const { return failure; }
     // The new document, beside its target until commit.
     const std::string& documentTemporary() const { return document.temporary; }
     // Renames the document over its target, then the side files over theirs. False, with a
@@ -54,12 +55,12 @@ private:
         std::string temporary, target;
     };
     void discard();
-    // Fills obstacle and reports it when a target's name is taken by something a rename cannot
+    // Fills failure and reports it when a target's name is taken by something a rename cannot
     // replace; false then.
     bool targetsAreFree(const std::vector<std::string>& targets);
 
     std::string generation;
-    std::string obstacle;
+    std::string failure;
     file document;
     std::vector<file> sides;
     bool written = false;

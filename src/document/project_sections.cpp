@@ -128,7 +128,8 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
 // The engine state's undo snapshots hold what this writer writes.
 [[maybe_unused]] const bool sectionsWriterInstalled = (setProjectSectionsWriter(&writeUndoSnapshotSections), true);
 
-bool writeCharacterDocument(const std::string& path, const std::string& comments, const std::string& generation)
+bool writeCharacterDocument(const std::string& path, const std::string& comments, const std::string& generation,
+                            std::string* why)
 {
     TVK_ASSERT_MAIN_THREAD();
     dataExSerialize::baseNode node(characterDocumentVersion, comments);
@@ -157,7 +158,7 @@ bool writeCharacterDocument(const std::string& path, const std::string& comments
     } else if (!generation.empty()) {
         setString(kSaveGenerationKey, generation);
     }
-    return node.saveFile(path);
+    return node.saveFile(path, why);
 }
 
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)

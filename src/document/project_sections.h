@@ -27,9 +27,10 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial);
 inline constexpr const char* kSaveGenerationKey = "save_generation";
 
 // Writes the whole character document to path, beside it first and then renamed over it;
-// generation, when not empty, goes into kSaveGenerationKey. False, with a message, when it
-// could not be written: the previous file is then kept.
-bool writeCharacterDocument(const std::string& path, const std::string& comments, const std::string& generation);
+// generation, when not empty, goes into kSaveGenerationKey. False, with a message and the
+// reason in why (when given), when it could not be written: the previous file is then kept.
+bool writeCharacterDocument(const std::string& path, const std::string& comments, const std::string& generation,
+                            std::string* why = nullptr);
 
 // Writes the character document to path; writeExtras writes it together with the project
 // folder's side files (PendingSave: "project_meta.json", "sounds.data", removed when the

@@ -5,6 +5,7 @@
 
 #include <rapidjson/document.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/quadric_simplify.h"
@@ -255,7 +256,9 @@ bool SwapObject::writeToFile(const std::string& outputPath) const
     };
     if (!isValid()) return refuse(error);
     rapidjson::Document doc;
-    const std::string text = readFileToString(inputPath);
+    std::string unread;
+    const std::string text = readFileToString(inputPath, fileLimits::kRuntimeCharacter, &unread);
+    if (!unread.empty()) return refuse(unread);
     if (!dataExSerialize::parseJson(doc, text) || !doc.IsObject() || !doc.HasMember("mesh") ||
         !doc["mesh"].IsObject() || !doc["mesh"].HasMember("regions") || !doc["mesh"]["regions"].IsObject())
         return refuse(inputPath + " is no longer the runtime character file it was");

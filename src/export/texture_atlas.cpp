@@ -9,6 +9,7 @@
 #include <rapidjson/writer.h>
 
 #include "foundation/bin_packer.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "foundation/json_read_write.h"
@@ -320,7 +321,9 @@ bool Container::readJSONFile(const std::string& path)
     if (!fileExists(path)) return refuse("the file cannot be read");
     rapidjson::Document doc;
     std::string why;
-    if (!dataExSerialize::parseJson(doc, readFileToString(path), &why)) return refuse(why);
+    const std::string text = readFileToString(path, fileLimits::kLayout, &why);
+    if (!why.empty()) return refuse(why);
+    if (!dataExSerialize::parseJson(doc, text, &why)) return refuse(why);
     if (!doc.IsObject()) return refuse("no JSON object");
     int32_t counter = 0, w = 0, h = 0;
     if (!readInt(doc, "img_id_cnter", counter, &why) || !readInt(doc, "width", w, &why) ||

@@ -1,6 +1,7 @@
 #include "foundation/data_serialize.h"
 #include "platform/report.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 
 using rapidjson::Document;
@@ -58,17 +60,20 @@ bool compactText(const Value& value, std::string& text, const std::string& kept 
     return complete;
 }
 
-// Writes the text beside the file and renames it over, keeping the previous file on failure.
-bool saveText(const std::string& text, bool complete, const std::string& path, const char* caller)
+// Writes the text beside the file and renames it over, keeping the previous file on failure;
+// why (when given) receives the reason of a failure.
+bool saveText(const std::string& text, bool complete, const std::string& path, const char* caller,
+              std::string* why = nullptr)
 {
-    const char* failure = nullptr;
+    std::string failure;
     if (!complete)
         failure = kUnwritableNumber;
     else if (!writeStringToFile(path, text))
-        failure = "the file could not be written";
-    if (failure) {
+        failure = std::string("the file could not be written (") + std::strerror(errno) + ")";
+    if (!failure.empty()) {
         tvk::report() << caller << " - ERROR! Could not save " << path << " (" << failure
                       << "); the previous file is kept.";
+        if (why) *why = failure;
         return false;
     }
     return true;
@@ -389,7 +394,7 @@ std::string baseNode::getJsonString() const
     return text;
 }
 
-bool baseNode::saveFile(const std::string& path)
+bool baseNode::saveFile(const std::string& path, std::string* why)
 {
     std::map<std::string, int> counts;
     for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
@@ -416,7 +421,7 @@ bool baseNode::saveFile(const std::string& path)
 
     std::string text;
     const bool complete = writeText(text);
-    return saveText(text, complete, path, "baseNode::saveFile()");
+    return saveText(text, complete, path, "baseNode::saveFile()", why);
 }
 
 bool baseNode::loadFile(const std::string& path)
@@ -425,32 +430,44 @@ bool baseNode::loadFile(const std::string& path)
         tvk::report() << "baseNode::loadFile() - ERROR! Cannot open " << path;
         raw_text.clear();
         document.SetObject();
+        load_error = path + " cannot be opened";
         return false;
     }
-    return load(readFileToString(path), "baseNode::loadFile() - ERROR! " + path);
+    std::string unread;
+    std::string text = readFileToString(path, fileLimits::kCharacterDocument, &unread);
+    if (!unread.empty()) {
+        tvk::report() << "baseNode::loadFile() - ERROR! " << unread;
+        raw_text.clear();
+        document.SetObject();
+        load_error = unread;
+        return false;
+    }
+    return load(std::move(text), "baseNode::loadFile() - ERROR! ", path);
 }
 
 bool baseNode::loadString(const std::string& text)
 {
-    return load(text, "baseNode::loadString() - ERROR! The text");
+    return load(text, "baseNode::loadString() - ERROR! ", "The text");
 }
 
-bool baseNode::load(const std::string& text, const std::string& source)
+bool baseNode::load(std::string text, const char* caller, const std::string& source)
 {
-    raw_text = text;
+    raw_text = std::move(text);
     document.SetObject();
-    if (text.empty()) return false;
+    load_error.clear();
+    const auto refuse = [&](const std::string& why, const char* end) {
+        tvk::report() << caller << source << " " << why << end;
+        load_error = source + " " + why;
+        document.SetObject();
+        return false;
+    };
+    if (raw_text.empty()) {
+        load_error = source + " is empty";
+        return false;
+    }
     std::string why;
-    if (!parseJson(document, text, &why)) {
-        tvk::report() << source << " is not valid JSON: " << why;
-        document.SetObject();
-        return false;
-    }
-    if (!document.IsObject()) {
-        tvk::report() << source << " is not a JSON object.";
-        document.SetObject();
-        return false;
-    }
+    if (!parseJson(document, raw_text, &why)) return refuse("is not valid JSON: " + why, "");
+    if (!document.IsObject()) return refuse("is not a JSON object", ".");
     readHeader();
     return true;
 }
@@ -482,7 +499,8 @@ bool setJsonFileMember(const std::string& path, const std::string& key,
     Document root;
     if (fileExists(path)) {
         std::string why;
-        if (!dataExSerialize::parseJson(root, readFileToString(path), &why) || !root.IsObject()) {
+        const std::string text = readFileToString(path, fileLimits::kExportMetadata, &why);
+        if (!why.empty() || !dataExSerialize::parseJson(root, text, &why) || !root.IsObject()) {
             tvk::report() << caller << " - ERROR! " << path << " holds no JSON object"
                           << (why.empty() ? std::string() : " (" + why + ")") << "; it is left as it was.";
             return false;

@@ -87,19 +87,26 @@ public:
 
     // Removes duplicate top-level members (the later one survives), then writes the compact
     // text beside the file and renames it over, so a failed save keeps the previous file.
-    // False, with a message, when the file could not be written.
-    bool saveFile(const std::string& path);
+    // False, with a message and the reason in why (when given), when the file could not be
+    // written.
+    bool saveFile(const std::string& path, std::string* why = nullptr);
 
     // False when the text is empty or not a JSON object: the document is then an empty object
-    // and the header keeps its values. The text is kept as the raw text either way.
+    // and the header keeps its values, and getLoadError says why. The text is kept as the raw
+    // text either way. A file beyond fileLimits::kCharacterDocument, or one there is no memory
+    // for, is refused without being read.
     bool loadFile(const std::string& path);
     bool loadString(const std::string& text);
+    // Why the last load gave false, naming the file or "the text"; empty after one that read.
+    const std::string& getLoadError() const { return load_error; }
 
     void readHeader();
     void printMembers() const;
 
 private:
-    bool load(const std::string& text, const std::string& source);
+    // caller starts the message printed on a refusal; source names the text in it and in the
+    // load error.
+    bool load(std::string text, const char* caller, const std::string& source);
     // Takes the raw text's members as stand-ins; false when it is not compact text.
     bool keepRawMembers();
     bool writeText(std::string& text) const;
@@ -110,6 +117,7 @@ private:
     std::string character_img_base_filename = "character.png";
     std::map<std::string, dataNode*> nodes;
     std::string raw_text;
+    std::string load_error;
     bool copyKeptText = false;
     // Whether the document holds stand-ins pointing into raw_text.
     bool holdsKeptText = false;

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <new>
 
 #include <csignal>
 
@@ -37,22 +39,43 @@ int openRegularFile(const std::string& path, std::int64_t& size)
     return fd;
 }
 
-// Reads up to size bytes of the file into buffer; the count read (a file that shrank while
-// being read yields what was there), or -1 when it cannot be read.
-std::int64_t readRegularFile(const std::string& path, const std::function<char*(std::size_t)>& buffer)
+// Reads the file whole into buffer (which makes room for size bytes) when it is a regular
+// file of at most limit bytes; the count read (a file that shrank while being read yields
+// what was there), or -1, with the reason in why, when it is not read. The size is checked
+// before anything is allocated, and an allocation that fails refuses the file.
+std::int64_t readRegularFile(const std::string& path, std::int64_t limit, std::string* why,
+                             const std::function<char*(std::size_t)>& buffer)
 {
+    const auto refuse = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return std::int64_t(-1);
+    };
     std::int64_t size = 0;
     const int fd = openRegularFile(path, size);
-    if (fd < 0) return -1;
-    char* data = buffer(static_cast<std::size_t>(size));
+    if (fd < 0) return refuse(path + " cannot be read: it is missing or is not a file");
+    if (size > limit) {
+        ::close(fd);
+        return refuse(tooLargeReason(path, size, limit));
+    }
+    char* data = nullptr;
+    try {
+        data = buffer(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return refuse(path + " is " + describeByteCount(size) + ", more than there is memory for");
+    }
     std::int64_t done = 0;
+    bool failed = false;
     while (done < size) {
         const ssize_t got = ::read(fd, data + done, static_cast<std::size_t>(size - done));
         if (got < 0 && errno == EINTR) continue;
+        failed = got < 0;
         if (got <= 0) break;
         done += got;
     }
+    const int error = errno;
     ::close(fd);
+    if (failed) return refuse(path + " cannot be read: " + std::strerror(error));
     return done;
 }
 
@@ -94,7 +117,7 @@ bool writeAll(int fd, const void* bytes, std::size_t size)
     return true;
 }
 
-bool replaceFile(const std::string& target, const std::function<bool(int fd)>& fill)
+bool replaceFile(const std::string& target, const std::function<bool(int fd)>& fill, fileFlush flush)
 {
     ignoreFileSizeSignal();
     static std::atomic<unsigned> counter{0};
@@ -110,13 +133,15 @@ bool replaceFile(const std::string& target, const std::function<bool(int fd)>& f
     struct stat previous {};
     if (::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
         ::fchmod(fd, previous.st_mode & 07777);
-    const bool written = fill(fd) && ::fsync(fd) == 0;
+    const bool written = fill(fd) && (flush == fileFlush::none || ::fsync(fd) == 0);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         std::remove(temp.c_str());
+        errno = error;
         return false;
     }
-    syncFolderOf(target);
+    if (flush == fileFlush::toDisk) syncFolderOf(target);
     return true;
 }
 
@@ -127,6 +152,16 @@ std::string firstFreePath(const std::string& base)
     for (int n = 1; std::filesystem::exists(candidate, ec); ++n)
         candidate = base + "." + std::to_string(n);
     return candidate;
+}
+
+std::string setFileAside(const std::string& path, std::string* why)
+{
+    const std::string aside = firstFreePath(path + ".damaged");
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (!error) return aside;
+    if (why) *why = error.message();
+    return "";
 }
 
 bool fileExists(const std::string& path)
@@ -163,11 +198,11 @@ int getFileLength(const std::string& path)
     return size > INT_MAX ? -1 : static_cast<int>(size);
 }
 
-unsigned char* readFileBytes(const std::string& path, std::int64_t& length)
+unsigned char* readFileBytes(const std::string& path, std::int64_t& length, std::int64_t limit, std::string* why)
 {
     length = 0;
     std::unique_ptr<unsigned char[]> bytes;
-    const std::int64_t read = readRegularFile(path, [&](std::size_t size) {
+    const std::int64_t read = readRegularFile(path, limit, why, [&](std::size_t size) {
         bytes = std::make_unique<unsigned char[]>(size);
         return reinterpret_cast<char*>(bytes.get());
     });
@@ -176,10 +211,10 @@ unsigned char* readFileBytes(const std::string& path, std::int64_t& length)
     return bytes.release();
 }
 
-std::vector<unsigned char> readFileToVector(const std::string& path)
+std::vector<unsigned char> readFileToVector(const std::string& path, std::int64_t limit, std::string* why)
 {
     std::vector<unsigned char> bytes;
-    const std::int64_t read = readRegularFile(path, [&](std::size_t size) {
+    const std::int64_t read = readRegularFile(path, limit, why, [&](std::size_t size) {
         bytes.resize(size);
         return reinterpret_cast<char*>(bytes.data());
     });
@@ -187,25 +222,49 @@ std::vector<unsigned char> readFileToVector(const std::string& path)
     return bytes;
 }
 
-bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path)
+bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path, fileFlush flush)
 {
-    return writeBytesToFile(path, bytes.data(), bytes.size());
+    return writeBytesToFile(path, bytes.data(), bytes.size(), flush);
 }
 
-bool writeBytesToFile(const std::string& path, const void* data, std::size_t size)
+bool writeBytesToFile(const std::string& path, const void* data, std::size_t size, fileFlush flush)
 {
-    return replaceFile(path, [&](int fd) { return writeAll(fd, data, size); });
+    return replaceFile(path, [&](int fd) { return writeAll(fd, data, size); }, flush);
 }
 
-std::string readFileToString(const std::string& path)
+std::string readFileToString(const std::string& path, std::int64_t limit, std::string* why)
 {
     std::string text;
-    const std::int64_t read = readRegularFile(path, [&](std::size_t size) {
+    const std::int64_t read = readRegularFile(path, limit, why, [&](std::size_t size) {
         text.resize(size);
         return text.data();
     });
     text.resize(static_cast<std::size_t>(read < 0 ? 0 : read));
     return text;
+}
+
+std::string describeByteCount(std::int64_t bytes)
+{
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit + 1 < int(std::size(units))) {
+        value /= 1024.0;
+        ++unit;
+    }
+    // One decimal, none for a whole number ("256 MB", "1.5 GB").
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string number = text;
+    if (number.ends_with(".0")) number.resize(number.size() - 2);
+    return number + " " + units[unit];
+}
+
+std::string tooLargeReason(const std::string& path, std::int64_t bytes, std::int64_t limit)
+{
+    return path + " is " + describeByteCount(bytes) + ", more than the " + describeByteCount(limit) +
+           " a file of its kind can be";
 }
 
 bool writeStringToFile(const std::string& path, const std::string& text)
@@ -237,8 +296,19 @@ bool fileCopy(const std::string& source, const std::string& target)
 
 std::uint32_t fileCrc32(const std::string& path)
 {
-    const std::vector<unsigned char> bytes = readFileToVector(path);
-    return crc32(bytes.data(), bytes.size());
+    std::int64_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return 0;
+    std::uint32_t crc = 0;
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        crc = crc32Update(crc, buffer, std::size_t(got));
+    }
+    ::close(fd);
+    return crc;
 }
 
 namespace {

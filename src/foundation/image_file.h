@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/file_util.h"
 #include "platform/picture_limits.h"
 
 // Image files: PNG and the other formats stb decodes, read into and written from RGBA pixel
@@ -13,10 +14,12 @@
 // premultiplied by alpha unless asked not to (pixels to be written back to a file), rows from
 // the top. The caller releases it with free().
 // Returns nullptr for a file that cannot be decoded (width and height 0) or an image
-// narrower or lower than 2 pixels (width and height as decoded).
-// An image whose header gives more than kMaxImagePixels is refused, with a message, before
-// anything is decoded.
-unsigned char* loadAppleImage(const std::string& path, int& width, int& height, bool premultiplied = true);
+// narrower or lower than 2 pixels (width and height as decoded), with a message and the
+// reason in why (when given).
+// A file larger than fileLimits::kPicture, or an image whose header gives more than
+// kMaxImagePixels, is refused before anything is decoded.
+unsigned char* loadAppleImage(const std::string& path, int& width, int& height, bool premultiplied = true,
+                              std::string* why = nullptr);
 
 // A picture as loadAppleImage decodes it (premultiplied), held; empty when there is none.
 struct decodedPicture {
@@ -33,9 +36,10 @@ bool readImageSize(const std::string& path, int& width, int& height);
 
 // Writes width * height RGBA pixels (rows of 4 * width bytes) as a PNG file, replacing the
 // file only once the new one is complete. flipVertically writes the last row first, for
-// buffers read back from OpenGL. Returns whether the file was written.
+// buffers read back from OpenGL. Returns whether the file was written. A scratch picture
+// (fileFlush::none) is not flushed to the disk.
 bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,
-                    bool flipVertically);
+                    bool flipVertically, fileFlush flush = fileFlush::toDisk);
 
 // Rewrites the image file as a PNG whose colours are premultiplied by their alpha, each
 // channel c becoming c * a / 255 rounded. False, with the file as it was, when it cannot be

@@ -1,6 +1,10 @@
 #include "foundation/json_read_write.h"
 #include "platform/report.h"
 
+#include <cmath>
+#include <limits>
+#include <sstream>
+
 #include <box2d/b2_math.h>
 #include <glm/gtc/type_ptr.hpp>
 #include <rapidjson/error/en.h>
@@ -74,6 +78,32 @@ void reportDamage(const std::string& message)
         watch->reports.push_back(message);
 }
 
+std::string withoutReaderName(const std::string& message)
+{
+    std::string_view text = message;
+    for (const std::string_view mark : {"ERROR! ", "WARNING! "}) {
+        const std::size_t at = text.find(mark);
+        if (at == std::string_view::npos) continue;
+        text.remove_prefix(at + mark.size());
+        // "ERROR! reader() - what": the reader's name follows the mark.
+        const std::size_t call = text.find("() - ");
+        if (call != std::string_view::npos &&
+            text.substr(0, call).find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_:") == std::string_view::npos)
+            text.remove_prefix(call + 5);
+        break;
+    }
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+bool numberAsFloat(const Value& v, float& out)
+{
+    if (!v.IsNumber() || !(std::fabs(v.GetDouble()) <= double(std::numeric_limits<float>::max()))) return false;
+    out = static_cast<float>(v.GetDouble());
+    return true;
+}
+
 bool isObjectElement(const Value& element, const std::string& reader, const std::string& what)
 {
     if (element.IsObject()) return true;
@@ -105,11 +135,32 @@ bool asInt(const Value& v, int& out)
     return true;
 }
 
+// A number a float holds: beyond ±FLT_MAX it would become infinite, which no later arithmetic
+// and no save could carry.
+bool fitsFloat(const Value& v)
+{
+    float unused = 0.0f;
+    return numberAsFloat(v, unused);
+}
+
 bool asFloat(const Value& v, float& out)
 {
-    if (!v.IsNumber()) return false;
-    out = static_cast<float>(v.GetDouble());
-    return true;
+    return numberAsFloat(v, out);
+}
+
+// The first number of the value (a number, or the elements or members of an array or object)
+// that no float holds; null when there is none.
+const Value* numberBeyondFloat(const Value& v)
+{
+    if (v.IsNumber()) return fitsFloat(v) ? nullptr : &v;
+    if (v.IsArray()) {
+        for (const Value& element : v.GetArray())
+            if (element.IsNumber() && !fitsFloat(element)) return &element;
+    } else if (v.IsObject()) {
+        for (const auto& member : v.GetObject())
+            if (member.value.IsNumber() && !fitsFloat(member.value)) return &member.value;
+    }
+    return nullptr;
 }
 
 bool asString(const Value& v, std::string& out)
@@ -148,7 +199,7 @@ bool asFloats(const Value& v, float* out, rapidjson::SizeType count)
 {
     if (!v.IsArray()) return false;
     for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        if (!v[i].IsNumber()) return false;
+        if (!fitsFloat(v[i])) return false;
         if (i < count) out[i] = static_cast<float>(v[i].GetDouble());
     }
     return true;
@@ -166,7 +217,8 @@ template <class Point> bool asPointArray(const Value& v, std::vector<Point>& out
 }
 
 // The first member of the key converted by `convert`; the warning and `fallback` when there is
-// none or it holds another type.
+// none or it holds another type. A number too large for a float is damage: read as infinity it
+// would leave a project that draws nothing and can never be saved.
 template <class T, class Convert>
 T readMember(const Value& obj, const std::string& key, const char* prefix, T fallback, Convert convert)
 {
@@ -175,6 +227,15 @@ T readMember(const Value& obj, const std::string& key, const char* prefix, T fal
         if (found != obj.MemberEnd()) {
             T result = fallback;
             if (convert(found->value, result)) return result;
+            if (const Value* number = numberBeyondFloat(found->value)) {
+                const std::string_view reader(prefix);
+                std::ostringstream message;
+                message << reader.substr(0, reader.find(" - ")) << " - ERROR! \"" << key << "\" holds "
+                        << number->GetDouble() << ", more than the largest number a value can have ("
+                        << std::numeric_limits<float>::max() << ")";
+                reportDamage(message.str());
+                return fallback;
+            }
         }
     }
     tvk::report() << prefix << key << " not found!";

@@ -39,6 +39,12 @@ bool parseJson(rapidjson::Document& doc, std::string_view text, std::string* why
 // bounds the part and goes on, and every damageWatch alive on this thread takes note, so that a
 // caller can refuse the file as a whole.
 void reportDamage(const std::string& message);
+// A JSON number as a float; false for anything else and for a number beyond a float's largest
+// (about 3.4e38), which would read as infinity.
+bool numberAsFloat(const rapidjson::Value& v, float& out);
+// A reader's message as a person reads it: without the reader's name and "ERROR! " (or
+// "WARNING! ") it starts with, and without a closing full stop.
+std::string withoutReaderName(const std::string& message);
 // True for an object; for anything else the damage is reported as "<reader> - ERROR! <what> is
 // not an object; it is left out."
 bool isObjectElement(const rapidjson::Value& element, const std::string& reader, const std::string& what);

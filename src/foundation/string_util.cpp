@@ -122,10 +122,23 @@ std::string getUniqueName(const std::string& base, const std::vector<std::string
     }
 }
 
+std::string asSentence(const std::string& text)
+{
+    std::string out = text;
+    if (!out.empty() && out.front() >= 'a' && out.front() <= 'z') out.front() = char(out.front() - 'a' + 'A');
+    if (!out.empty() && out.back() != '.' && out.back() != '!' && out.back() != '?') out += '.';
+    return out;
+}
+
 std::uint32_t crc32(const unsigned char* bytes, std::size_t length)
 {
     if (length == 0) return 0;
     return static_cast<std::uint32_t>(crc32_z(0L, bytes, length));
+}
+
+std::uint32_t crc32Update(std::uint32_t crc, const unsigned char* bytes, std::size_t length)
+{
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes, length));
 }
 
 std::uint64_t elfHash(const char* text)

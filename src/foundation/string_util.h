@@ -31,11 +31,17 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 // The text with every control character (below 0x20, and 0x7f) written as "\xNN" and every
 // backslash doubled, so text read from a file cannot break or forge a line of a log.
 std::string escapeControlChars(const std::string& text);
+// The text as a sentence for a message: its first letter upper case and a full stop at its end
+// (none added after one that is there, or after '!' or '?'). A text that starts with a path
+// keeps it as it is.
+std::string asSentence(const std::string& text);
 // base + N for the smallest N from 0 that is not among names.
 std::string getUniqueName(const std::string& base, const std::vector<std::string>& names);
 
 // CRC-32 as in zlib and PNG; 0 for no bytes.
 std::uint32_t crc32(const unsigned char* bytes, std::size_t length);
+// The CRC-32 of the bytes so far (crc) extended by more bytes: bytes read piece by piece.
+std::uint32_t crc32Update(std::uint32_t crc, const unsigned char* bytes, std::size_t length);
 // ELF hash in a 64-bit register: bits above 31 are kept.
 std::uint64_t elfHash(const char* text);
 unsigned xorHash(const char* text);

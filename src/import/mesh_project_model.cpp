@@ -1,6 +1,7 @@
 #include "import/mesh_project_model.h"
 
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -74,11 +75,12 @@ public:
     {
         // folder is empty or ends with '/'.
         const std::string path = !name.empty() && name.front() == '/' ? name : folder + name;
-        if (getFileSize(path) < 0) {
-            if (warning) *warning += "Material library \"" + path + "\" is no file that can be read.\n";
+        std::string unread;
+        std::istringstream in(readFileToString(path, fileLimits::kMeshModel, &unread));
+        if (!unread.empty()) {
+            if (warning) *warning += "Material library \"" + path + "\" is not read: " + unread + ".\n";
             return false;
         }
-        std::istringstream in(readFileToString(path));
         tinyobj::LoadMtl(byName, materials, &in, warning, readError);
         return true;
     }
@@ -103,8 +105,9 @@ void meshObj::load(const authorObj& author)
     std::string warning, readError;
     const std::string& path = author.mesh_filename;
     // Read only as a regular file: a pipe or device there would block or never end.
-    const bool readable = getFileSize(path) >= 0;
-    std::istringstream text(readable ? readFileToString(path) : std::string());
+    std::string unread;
+    std::istringstream text(readFileToString(path, fileLimits::kMeshModel, &unread));
+    const bool readable = unread.empty();
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     objMaterialReader materialReader(folder);
@@ -114,7 +117,7 @@ void meshObj::load(const authorObj& author)
     shapes.clear();
     materials.clear();
     if (!readable) {
-        tvk::reportError() << "Cannot open file [" << path << "]";
+        tvk::reportError() << "Cannot open file [" << path << "]: " << unread;
     } else if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &readError, &text, &materialReader,
                                  false)) {
         tvk::reportError() << trimmedLines(readError);
@@ -318,7 +321,7 @@ bool authorObj::writeFile(const std::string& path) const
 bool authorObj::readFile(const std::string& path, std::string& message)
 {
     rapidjson::Document doc;
-    const std::string text = readFileToString(path);
+    const std::string text = readFileToString(path, fileLimits::kLayout);
     if (text.empty() || !DS::parseJson(doc, text) || !doc.IsObject()) {
         message = kAuthorSetUnreadable;
         return false;

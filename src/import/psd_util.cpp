@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "import/psd_reader.h"
@@ -35,8 +36,10 @@ psdLayout refuseLayout(const std::string& psdPath, const std::string& why, std::
 
 psdLayout extractLayers(const std::string& psdPath, const std::string& folder, std::string* error)
 {
-    const std::vector<unsigned char> bytes = readFileToVector(psdPath);
-    if (bytes.empty()) return refuseLayout(psdPath, "the file cannot be read", error);
+    std::string unread;
+    const std::vector<unsigned char> bytes = readFileToVector(psdPath, fileLimits::kPsd, &unread);
+    if (!unread.empty()) return refuseLayout(psdPath, unread, error);
+    if (bytes.empty()) return refuseLayout(psdPath, "the file is empty", error);
     psdReader::psdDocument document;
     std::string why;
     if (!document.parse(bytes.data(), bytes.size(), why)) return refuseLayout(psdPath, why, error);
@@ -71,9 +74,11 @@ psdLayout extractLayers(const std::string& psdPath, const std::string& folder, s
         region.name = layer.name;
         region.imagePath = folder + layerFileName(layer.name);
         if (!folder.empty()) {
-            // A damaged layer or an image that cannot be written would leave the atlas short.
+            // A damaged layer or an image that cannot be written would leave the atlas short. The
+            // layer pictures are scratch files the packing reads back: none is flushed to the disk.
             if (!document.decodeLayer(i, pixels, why)) return refuseLayout(psdPath, why, error);
-            if (!saveAppleImage(region.imagePath, pixels.data(), layer.width(), layer.height(), false))
+            if (!saveAppleImage(region.imagePath, pixels.data(), layer.width(), layer.height(), false,
+                                fileFlush::none))
                 return refuseLayout(psdPath, "the layer image " + region.imagePath + " cannot be written", error);
         }
         layout.regions.push_back(std::move(region));

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
 
@@ -49,10 +50,14 @@ bool pageStaysBeside(const std::string& name)
 
 atlas::atlas(const std::string& path, const logCallback& log)
 {
-    std::ifstream in;
-    if (fileExists(path)) in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    if (!fileExists(path)) {
         log(-1, "Atlas file: " + path + " not found!");
+        return;
+    }
+    std::string unread;
+    std::istringstream in(readFileToString(path, fileLimits::kSkeletonFile, &unread));
+    if (!unread.empty()) {
+        log(-1, "Atlas file: " + unread + "!");
         return;
     }
     std::string line;

@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -262,7 +263,8 @@ void spConverter::readSkeleton(const std::string& jsonPath)
     if (!fileExists(jsonPath)) spFail("Source JSON not found: " + jsonPath);
     rapidjson::Document doc;
     std::string why;
-    if (!dataExSerialize::parseJson(doc, readFileToString(jsonPath), &why))
+    const std::string text = readFileToString(jsonPath, fileLimits::kSkeletonFile, &why);
+    if (!why.empty() || !dataExSerialize::parseJson(doc, text, &why))
         spFail("Source JSON could not be read: " + why);
     spObject(doc, "The skeleton file");
     readBoneTable(doc);

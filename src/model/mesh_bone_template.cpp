@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/vector_util.h"
@@ -205,7 +206,12 @@ bool meshBoneTemplate::readFile(const std::string& path)
         tvk::report() << "meshBoneTemplate::readFile() - ERROR! Cannot open " << path;
         return false;
     }
-    const std::string text = readFileToString(path);
+    std::string unread;
+    const std::string text = readFileToString(path, fileLimits::kCharacterDocument, &unread);
+    if (!unread.empty()) {
+        tvk::report() << "meshBoneTemplate::readFile() - ERROR! " << unread;
+        return false;
+    }
     rapidjson::Document doc;
     std::string why = "not a JSON object";
     if (!dataExSerialize::parseJson(doc, text, &why) || !doc.IsObject()) {

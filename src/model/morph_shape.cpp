@@ -10,6 +10,7 @@
 
 #include "foundation/base64.h"
 #include "foundation/bounded_json.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/mesh_coords.h"
 #include "foundation/vector_util.h"
@@ -101,7 +102,9 @@ bool MorphShape::writeToFile(const std::string& path, bool withMorphSpace) const
     json root = json::object();
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
-        root = dataExSerialize::parseBoundedJson(readFileToString(path));
+        std::string unread;
+        root = dataExSerialize::parseBoundedJson(readFileToString(path, fileLimits::kProjectMeta, &unread));
+        if (!unread.empty()) return refuse("writeToFile()", unread + "; it was left as it was");
         if (!root.is_object()) {
             return refuse("writeToFile()", path + " does not hold a JSON object; it was left as it was");
         }
@@ -124,7 +127,9 @@ bool MorphShape::writeToFile(const std::string& path, bool withMorphSpace) const
 
 bool MorphShape::readFromFile(const std::string& path)
 {
-    const json root = dataExSerialize::parseBoundedJson(readFileToString(path));
+    std::string unread;
+    const json root = dataExSerialize::parseBoundedJson(readFileToString(path, fileLimits::kProjectMeta, &unread));
+    if (!unread.empty()) return refuse("readFromFile()", unread + "; the morph shape was kept");
     if (root.is_discarded()) {
         return refuse("readFromFile()", path + " cannot be read or is not JSON; the morph shape was kept");
     }

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
 #include "foundation/vector_util.h"
@@ -91,7 +92,13 @@ bool readObjectFile(const std::string& path, rapidjson::Document& doc, std::stri
         fault = "it cannot be opened";
         return false;
     }
-    const std::string text = readFileToString(path);
+    std::string unread;
+    const std::string text = readFileToString(path, fileLimits::kLayout, &unread);
+    if (!unread.empty()) {
+        // The reason names the file, which the message names already.
+        fault = unread.starts_with(path + " ") ? "it" + unread.substr(path.size()) : unread;
+        return false;
+    }
     // Iterative parsing: no recursion however deep the file nests.
     doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError()) {

@@ -6,6 +6,7 @@
 
 
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 
 bool addRuntimeJsonMember(const std::string& path, const std::string& key, const char* caller,
@@ -14,7 +15,12 @@ bool addRuntimeJsonMember(const std::string& path, const std::string& key, const
     rapidjson::Document doc;
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
-        const std::string text = readFileToString(path);
+        std::string unread;
+        const std::string text = readFileToString(path, fileLimits::kRuntimeCharacter, &unread);
+        if (!unread.empty()) {
+            tvk::report() << caller << " - ERROR! " << unread << "; " << key << " was not written.";
+            return false;
+        }
         std::string why = "another JSON value";
         if (!dataExSerialize::parseJson(doc, text, &why) || !doc.IsObject()) {
             tvk::report() << caller << " - ERROR! " << path << " is not a JSON object (" << why << "); "

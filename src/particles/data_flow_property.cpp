@@ -284,6 +284,15 @@ void Property::readPendingConnections(const rapidjson::Value& element)
 {
     auto it = element.FindMember("m_connections");
     if (it == element.MemberEnd()) return;
+    // No more wires than the input takes, as a graph holds no more than kMaxGraphNodes nodes:
+    // the file must not widen it, and a list of thousands would each be read and refused. The
+    // node keeps the wiring it was made with.
+    const std::size_t takes = std::size_t(std::max(m_max_connect_in_num, 0));
+    if (it->value.IsArray() && it->value.Size() > takes) {
+        damaged(*this, "\"m_connections\" holds " + std::to_string(it->value.Size()) + " wires, more than the " +
+                           std::to_string(takes) + " it takes");
+        return;
+    }
     // The saved wiring replaces the one the node was made with (a solver's shader).
     m_connections.clear();
     m_pendingConnections.clear();

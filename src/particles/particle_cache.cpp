@@ -8,6 +8,7 @@
 
 #include <msgpack.hpp>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "particles/particles_solver.h"
 #include "platform/assertion.h"
@@ -241,7 +242,12 @@ bool ParticleCache::writeCacheFile(const std::string& path) const
 bool ParticleCache::loadCachedFrames(const std::string& path)
 {
     if (!fileExists(path)) return false;
-    const std::vector<unsigned char> bytes = readFileToVector(path);
+    std::string unread;
+    const std::vector<unsigned char> bytes = readFileToVector(path, fileLimits::kParticleCache, &unread);
+    if (!unread.empty()) {
+        tvk::report() << "ParticleCache::loadCachedFrames() - ERROR! " << unread << "; the cached frames are kept.";
+        return false;
+    }
     byteReader in(bytes);
     int32_t id = 0;
     if (!in.getInt(id) || id != cacheId) return false;

@@ -1,5 +1,6 @@
 #include "render/render_manager.h"
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "platform/report.h"
@@ -93,13 +94,15 @@ shaderProgram* renderManager::loadShaderProgramFromFiles(const std::string& vert
 {
     const std::string vertexPath = getResourcePathString(vertexName, "vsh");
     const std::string fragmentPath = getResourcePathString(fragmentName, "fsh");
-    const std::string vertexText = vertexPath.empty() ? std::string() : readFileToString(vertexPath);
+    const std::string vertexText =
+        vertexPath.empty() ? std::string() : readFileToString(vertexPath, fileLimits::kShaderSource);
     if (vertexText.empty()) {
         tvk::report() << "renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load vertex shader: "
                       << vertexPath;
         return nullptr;
     }
-    const std::string fragmentText = fragmentPath.empty() ? std::string() : readFileToString(fragmentPath);
+    const std::string fragmentText =
+        fragmentPath.empty() ? std::string() : readFileToString(fragmentPath, fileLimits::kShaderSource);
     if (fragmentText.empty()) {
         tvk::report()
             << "renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load fragment shader "

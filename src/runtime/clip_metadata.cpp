@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "model/mesh_render_bone_composition.h"
@@ -38,7 +39,7 @@ bool fail(const char* writer, const std::string& why)
 // The metadata file as it stands, or an empty object when it is missing or holds no object.
 void readMetadata(const std::string& path, rapidjson::Document& doc)
 {
-    if (!dataExSerialize::parseJson(doc, readFileToString(path)) || !doc.IsObject()) {
+    if (!dataExSerialize::parseJson(doc, readFileToString(path, fileLimits::kExportMetadata)) || !doc.IsObject()) {
         doc.SetObject();
     }
 }

@@ -14,6 +14,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/filereadstream.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "runtime/character_data_generated.h"
@@ -37,6 +38,14 @@ bool readJsonFile(const std::string& path, rapidjson::Document& doc)
     std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (file == nullptr) {
         tvk::reportError() << "convertJSONToFlatBinary() - ERROR! Cannot open " << path;
+        return false;
+    }
+    // The document grows with the text: one beyond what the runtime data can be is refused
+    // before it is parsed.
+    if (const std::int64_t size = std::streamoff(getFileSize(path)); size > fileLimits::kRuntimeCharacter) {
+        std::fclose(file);
+        tvk::reportError() << "convertJSONToFlatBinary() - ERROR! "
+                           << tooLargeReason(path, size, fileLimits::kRuntimeCharacter);
         return false;
     }
     std::vector<char> buffer(65536);

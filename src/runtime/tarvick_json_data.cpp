@@ -8,6 +8,7 @@
 
 #include <minizip/unzip.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 
 namespace {
@@ -78,10 +79,9 @@ uint64_t entryBound(const std::string& zipPath, const unz_file_info64& info, con
 
 bool LoadTarvickJSONData(const std::string& path, TarvickJSONData& data)
 {
-    std::vector<unsigned char> bytes = readFileToVector(path);
-    if (bytes.empty() && !fileExists(path)) {
-        tvk::reportError() << "LoadTarvickJSONData() - Cannot read " << path;
-    }
+    std::string unread;
+    std::vector<unsigned char> bytes = readFileToVector(path, fileLimits::kRuntimeCharacter, &unread);
+    if (!unread.empty()) tvk::reportError() << "LoadTarvickJSONData() - Cannot read " << path << ": " << unread;
     return parseText(std::vector<char>(bytes.begin(), bytes.end()), data);
 }
 

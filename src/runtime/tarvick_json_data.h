@@ -6,6 +6,8 @@
 
 #include <rapidjson/document.h>
 
+#include "foundation/file_limits.h"
+
 // A runtime character file parsed in place: the document's strings point into `text`, so
 // the two live and die together. The character and its clips copy what they need, so the
 // data may be released once they are made.
@@ -29,7 +31,7 @@ bool LoadTarvickJSONData(const std::string& path, TarvickJSONData& data);
 struct ZipEntryLimits {
     // The text is kept whole and parsed in place into nodes of 16 bytes, several for each
     // number of the text: beyond a gigabyte the runtime data could not be held.
-    uint64_t maxBytes = uint64_t(1) << 30;
+    uint64_t maxBytes = uint64_t(fileLimits::kRuntimeCharacter);
     // Times the compressed bytes: our runtime files pack some ten times, a clip that holds still
     // for thousands of frames some two hundred; an entry packed tighter is a zip bomb.
     uint64_t maxRatio = 256;

@@ -8,6 +8,7 @@
 #include <rapidjson/error/en.h>
 
 #include "foundation/base64.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_read.h"
@@ -57,7 +58,9 @@ TarvickMetaData::TarvickMetaData(const std::string& path)
     }
     const std::string fileLabel = "Metadata file " + path;
     const jsonPath root{nullptr, {}, -1, fileLabel};
-    std::string text = readFileToString(path);
+    std::string unread;
+    std::string text = readFileToString(path, fileLimits::kExportMetadata, &unread);
+    if (!unread.empty()) loadFail(root, unread);
     rapidjson::Document document;
     document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (document.HasParseError()) {

@@ -1,5 +1,7 @@
 #include "sound/phoneme_file.h"
 
+#include "foundation/file_limits.h"
+#include "foundation/file_util.h"
 #include "foundation/string_util.h"
 
 #include <algorithm>
@@ -63,6 +65,11 @@ bool isPhonemeName(const std::string& name)
 lipSyncPhonemeList readPhonemeFile(const std::string& path, std::vector<std::string>* notes)
 {
     lipSyncPhonemeList keys;
+    // Its lines are read one by one, but a file of gigabytes of them would take minutes.
+    if (const std::int64_t size = std::streamoff(getFileSize(path)); size > fileLimits::kPhonemeFile) {
+        if (notes) notes->push_back(tooLargeReason(quoted(path), size, fileLimits::kPhonemeFile));
+        return keys;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         if (notes) notes->push_back("could not open " + quoted(path));

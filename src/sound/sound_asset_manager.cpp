@@ -7,6 +7,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -123,7 +124,9 @@ void soundAssetManager::deleteDroppedFilesUnsavedIn(const std::string& path)
     bool readable = true;
     if (fileExists(path)) {
         rapidjson::Document doc;
-        readable = dataExSerialize::parseJson(doc, readFileToString(path)) && doc.IsObject() &&
+        std::string unread;
+        const std::string text = readFileToString(path, fileLimits::kSoundList, &unread);
+        readable = unread.empty() && dataExSerialize::parseJson(doc, text) && doc.IsObject() &&
                    doc.HasMember("sounds") && doc["sounds"].IsObject();
         if (readable)
             for (const auto& member : doc["sounds"].GetObject())
@@ -190,10 +193,11 @@ void soundAssetManager::clearSounds()
 void soundAssetManager::readFromFile(const std::string& path)
 {
     if (!fileExists(path)) return;
-    const std::string text = readFileToString(path);
-    if (!dataExSerialize::parseJson(document, text) || !document.IsObject()) {
-        tvk::report() << "soundAssetManager::readFromFile() - ERROR! " << path
-                      << " is not a JSON object; the sound list is kept.";
+    std::string unread;
+    const std::string text = readFileToString(path, fileLimits::kSoundList, &unread);
+    if (!unread.empty() || !dataExSerialize::parseJson(document, text) || !document.IsObject()) {
+        tvk::report() << "soundAssetManager::readFromFile() - ERROR! "
+                      << (unread.empty() ? path + " is not a JSON object" : unread) << "; the sound list is kept.";
         document.SetObject();
         return;
     }

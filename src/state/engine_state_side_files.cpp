@@ -14,6 +14,7 @@
 
 #include "foundation/bounded_json.h"
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
 #include "model/mesh_anim_clip.h"
@@ -66,12 +67,25 @@ std::string cacheFileName(int32_t solverId, int64_t n)
     return "particles_cache_" + std::to_string(solverId) + "." + std::to_string(n) + ".pcache";
 }
 
-// The meta file, or an empty object when it cannot be read.
-rapidjson::Document readParticlesMeta()
+// The meta file, or an empty object when it is missing or cannot be read; unread (when
+// given) then receives why a file that is there was not read.
+rapidjson::Document readParticlesMeta(std::string* unread = nullptr)
 {
     rapidjson::Document doc;
-    const std::string text = readFileToString(getParticlesMetaPath());
-    if (!dataExSerialize::parseJson(doc, text) || !doc.IsObject()) doc.SetObject();
+    const std::string path = getParticlesMetaPath();
+    if (!fileExists(path)) {
+        doc.SetObject();
+        return doc;
+    }
+    std::string why;
+    const std::string text = readFileToString(path, fileLimits::kParticlesMeta, &why);
+    if (why.empty() && !dataExSerialize::parseJson(doc, text, &why)) why = path + " is not JSON: " + why;
+    if (why.empty() && !doc.IsObject()) why = path + " is not a JSON object";
+    if (!why.empty()) {
+        tvk::report() << "engine_state - ERROR! " << why << "; no particle caches are listed.";
+        doc.SetObject();
+        if (unread) *unread = why;
+    }
     return doc;
 }
 
@@ -130,7 +144,19 @@ std::string getParticlesMetaPath()
 void saveParticlesCache()
 {
     TVK_ASSERT_MAIN_THREAD();
-    rapidjson::Document doc = readParticlesMeta();
+    std::string unread;
+    rapidjson::Document doc = readParticlesMeta(&unread);
+    // The other clips' entries of a file that cannot be read are not lost with it.
+    if (!unread.empty()) {
+        std::string error;
+        const std::string aside = setFileAside(getParticlesMetaPath(), &error);
+        if (aside.empty()) {
+            tvk::report() << "engine_state::saveParticlesCache() - ERROR! " << unread << " and cannot be set aside ("
+                          << error << "); the particle caches were not saved.";
+            return;
+        }
+        tvk::report() << "engine_state::saveParticlesCache() - " << unread << "; it was set aside as " << aside << ".";
+    }
     auto& alloc = doc.GetAllocator();
     if (!doc.HasMember(particlesCacheKey) || !doc[particlesCacheKey].IsObject()) {
         doc.RemoveMember(particlesCacheKey);
@@ -273,11 +299,13 @@ bool saveCompositeClips(const std::string& path, bool merge)
     nlohmann::json root = nlohmann::json::object();
     if (merge) {
         if (!fileExists(path)) return false;
-        root = dataExSerialize::parseBoundedJson(readFileToString(path));
+        std::string unread;
+        root = dataExSerialize::parseBoundedJson(readFileToString(path, fileLimits::kExportMetadata, &unread));
         // The file belongs to whoever wrote it: never overwrite what we cannot read.
         if (root.is_discarded() || !root.is_object()) {
-            tvk::report() << "engine_state::saveCompositeClips() - ERROR! " << path
-                          << " holds no JSON object; the composite clips were not written.";
+            tvk::report() << "engine_state::saveCompositeClips() - ERROR! "
+                          << (unread.empty() ? path + " holds no JSON object" : unread)
+                          << "; the composite clips were not written.";
             return false;
         }
     }
@@ -315,7 +343,12 @@ void loadCompositeClips(const std::string& path)
 {
     TVK_ASSERT_MAIN_THREAD();
     if (!fileExists(path)) return;
-    const nlohmann::json root = dataExSerialize::parseBoundedJson(readFileToString(path));
+    std::string unread;
+    const nlohmann::json root = dataExSerialize::parseBoundedJson(readFileToString(path, fileLimits::kExportMetadata, &unread));
+    if (!unread.empty()) {
+        tvk::report() << "engine_state::loadCompositeClips() - ERROR! " << unread << "; the composite clips were not read";
+        return;
+    }
     if (root.is_discarded()) {
         reportComposite(path, "not JSON; the composite clips were not read");
         return;

@@ -1,6 +1,7 @@
 #include "state/guide_canvas.h"
 
 #include "foundation/bounded_json.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/report.h"
 
@@ -57,7 +58,12 @@ json writeStamp(const GuideCanvas::strokePoint& stamp)
 // The document of the file when it is a JSON object; else a message in why.
 bool readDocument(const std::string& path, json& doc, std::string& why)
 {
-    const std::string text = readFileToString(path);
+    std::string unread;
+    const std::string text = readFileToString(path, fileLimits::kGuideCanvas, &unread);
+    if (!unread.empty()) {
+        why = unread;
+        return false;
+    }
     doc = dataExSerialize::parseBoundedJson<json>(text);
     if (doc.is_discarded()) {
         why = path + " is not JSON or nests deeper than a guides file can";
@@ -244,32 +250,35 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
     json doc = json::object();
     std::string why;
     const bool kept = !keptFrom.empty() && fileExists(keptFrom);
-    // Copied aside rather than moved: a save that fails later leaves the file where it was.
-    if (kept && !readDocument(keptFrom, doc, why)) {
-        const std::string aside = firstFreePath(path + ".damaged");
-        if (!fileCopy(keptFrom, aside)) {
-            tvk::report() << "GuideCanvas::saveToFile() - ERROR! " << why << " and cannot be copied to "
-                          << aside << "; the guide strokes were not saved.";
+    // What cannot be read is set aside under a name of its own before the save replaces it:
+    // renamed, never copied (a damaged file may be gigabytes). A file of another folder is not
+    // replaced by this save and stays where it is.
+    const auto setAside = [&](const std::string& what) {
+        if (keptFrom != path) {
+            tvk::report() << "GuideCanvas::saveToFile() - " << what << "; it stays where it is.";
+            return true;
+        }
+        std::string error;
+        const std::string aside = setFileAside(keptFrom, &error);
+        if (aside.empty()) {
+            tvk::report() << "GuideCanvas::saveToFile() - ERROR! " << what << " and cannot be set aside (" << error
+                          << "); the guide strokes were not saved.";
             return false;
         }
-        tvk::report() << "GuideCanvas::saveToFile() - " << why << "; it was kept as " << aside << ".";
+        tvk::report() << "GuideCanvas::saveToFile() - " << what << "; it was set aside as " << aside << ".";
+        return true;
+    };
+    if (kept && !readDocument(keptFrom, doc, why)) {
+        if (!setAside(why)) return false;
         doc = json::object();
     }
-    // The clip's entry is about to be replaced: what of it could not be read goes along with a
-    // copy of the file, as a damaged file does.
+    // The clip's entry is about to be replaced: what of it could not be read goes along with
+    // the file, set aside as a damaged file is.
     if (const auto clip = doc.find(clipName); clip != doc.end()) {
         frameMap unused;
-        if (readClip(*clip, unused) != 0) {
-            const std::string aside = firstFreePath(path + ".damaged");
-            if (!fileCopy(keptFrom, aside)) {
-                tvk::report() << "GuideCanvas::saveToFile() - ERROR! The damaged guide strokes of "
-                              << clipName << " in " << path << " cannot be copied to " << aside
-                              << "; the guide strokes were not saved.";
-                return false;
-            }
-            tvk::report() << "GuideCanvas::saveToFile() - the guide strokes of " << clipName << " in " << keptFrom
-                          << " were damaged; the file was kept as " << aside << ".";
-        }
+        if (readClip(*clip, unused) != 0 &&
+            !setAside("the guide strokes of " + clipName + " in " + keptFrom + " are damaged"))
+            return false;
     }
     // Erased in place, so the other clips keep their order; the clip goes last.
     doc.erase(clipName);

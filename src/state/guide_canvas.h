@@ -85,10 +85,10 @@ public:
     // Returns false only for a damaged file.
     bool loadFromFile(const std::string& path, const std::string& clipName);
     // Writes the stamps into the file under the clip's name, keeping the other clips' entries
-    // in their order. A file that is not a JSON object, or whose entry for the clip has damaged
-    // parts, is first copied to path + ".damaged" (".damaged.1", ... when taken), so nothing in
-    // it is lost. The file is replaced through a temporary beside it. False, with a message,
-    // when nothing was written.
+    // in their order. A file that cannot be read (not a JSON object, or larger than a guides
+    // file can be), or whose entry for the clip has damaged parts, is first renamed to
+    // path + ".damaged" (".damaged.1", ... when taken), so nothing in it is lost. The file is
+    // replaced through a temporary beside it. False, with a message, when nothing was written.
     bool saveToFile(const std::string& path, const std::string& clipName);
     // As saveToFile for path, with the other clips' entries taken from the file keptFrom (none
     // when it is missing) and the result written to writeTo, which the caller renames over

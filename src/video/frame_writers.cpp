@@ -1,5 +1,6 @@
 #include "video/frame_writers.h"
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "platform/report.h"
@@ -17,7 +18,9 @@ frameBitmap appleVideoLoadFrameBitmap(const std::filesystem::path& path)
     frameBitmap frame;
     int width = 0, height = 0, channels = 0;
     const std::string name = path.string();
-    if (!stbi_info(name.c_str(), &width, &height, &channels) || width < 1 || height < 1 ||
+    const std::int64_t bytes = std::streamoff(getFileSize(name));
+    if (bytes < 0 || bytes > fileLimits::kPicture || !stbi_info(name.c_str(), &width, &height, &channels) ||
+        width < 1 || height < 1 ||
         static_cast<long long>(width) * height > kMaxImagePixels) {
         tvk::report() << "appleVideoLoadFrameBitmap() - Could not read the frame " << name;
         return frame;

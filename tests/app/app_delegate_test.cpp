@@ -19,6 +19,7 @@
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
@@ -139,7 +140,7 @@ TEST_F(Delegate, OpeningDuringPlaybackInTheFullBodyModeIsRefused)
 TEST_F(Delegate, UnsavedChangesAreSavedLeftOrKeptOpenAsTheUserAnswers)
 {
     startWithFirstProject();
-    const std::string savedBefore = readFileToString(first + "/character.csf");
+    const std::string savedBefore = tvk::test::fileBytes(first + "/character.csf");
 
     engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
     engine_state::setProjectChanged(true);
@@ -153,19 +154,19 @@ TEST_F(Delegate, UnsavedChangesAreSavedLeftOrKeptOpenAsTheUserAnswers)
     answerNextAlert("Save");
     EXPECT_TRUE(delegate.openFile(second));
     EXPECT_EQ(engine_state::getProjectPath(), second);
-    EXPECT_NE(readFileToString(first + "/character.csf"), savedBefore);
-    EXPECT_NE(readFileToString(first + "/character.csf").find("edited"), std::string::npos);
+    EXPECT_NE(tvk::test::fileBytes(first + "/character.csf"), savedBefore);
+    EXPECT_NE(tvk::test::fileBytes(first + "/character.csf").find("edited"), std::string::npos);
     EXPECT_TRUE(fileExists(first + "/archive.data"));
     for (const auto& entry : std::filesystem::directory_iterator(first))
         EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
 
     engine_state::addAnimClip(meshAnimClip("dropped", 0, 10));
     engine_state::setProjectChanged(true);
-    const std::string secondBefore = readFileToString(second + "/character.csf");
+    const std::string secondBefore = tvk::test::fileBytes(second + "/character.csf");
     answerNextAlert("Don't Save");
     EXPECT_TRUE(delegate.openFile(first));
     EXPECT_EQ(engine_state::getProjectPath(), first);
-    EXPECT_EQ(readFileToString(second + "/character.csf"), secondBefore);
+    EXPECT_EQ(tvk::test::fileBytes(second + "/character.csf"), secondBefore);
     EXPECT_FALSE(engine_state::getProjectChanged());
 }
 
@@ -233,7 +234,9 @@ TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
     writeStringToFile(path("damaged") + "/character.csf", "{ not json");
     auto damaged = answerNextAlert("OK");
     EXPECT_TRUE(delegate.openFile(path("damaged")));
-    EXPECT_EQ(damaged->informativeText, "Could not read character.csf in folder.\n" + path("damaged"));
+    EXPECT_EQ(damaged->informativeText, "Could not read character.csf in folder.\n" + path("damaged") +
+                                            "/character.csf is not valid JSON: Missing a name for object member. "
+                                            "(at byte 2).");
     EXPECT_EQ(engine_state::getProjectPath(), first);
     EXPECT_EQ(window->getRigRenderView()->getDrawActive(), engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY);
 }

@@ -10,6 +10,7 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_grid.h"
 #include "support/display_picture.h"
+#include "support/file_bytes.h"
 #include "support/global_queue_hold.h"
 #include "window_project_fixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(LongWorkProgress, CancelWritesNothingAndLeavesTheOpenProjectAsItWas)
     // An edit the user does not save before making another project.
     engine_state::addAnimClip(meshAnimClip("unsaved", 0, 10));
     engine_state::setProjectChanged(true);
-    const std::string document = readFileToString(open + "/character.csf");
+    const std::string document = tvk::test::fileBytes(open + "/character.csf");
     const meshGrid* grid = engine_state::getGlobalMeshGrid();
 
     const std::string folder = path("cancelled.tvkProj");
@@ -230,7 +231,7 @@ TEST_F(LongWorkProgress, CancelWritesNothingAndLeavesTheOpenProjectAsItWas)
     EXPECT_EQ(engine_state::getGlobalMeshGrid(), grid);
     EXPECT_TRUE(engine_state::hasAnimClip("unsaved"));
     EXPECT_TRUE(engine_state::getProjectChanged());
-    EXPECT_EQ(readFileToString(open + "/character.csf"), document);
+    EXPECT_EQ(tvk::test::fileBytes(open + "/character.csf"), document);
     // The canvas shows the open project again.
     QImage after;
     EXPECT_TRUE(tvk::test::processEventsUntil([&] {

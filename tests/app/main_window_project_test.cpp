@@ -30,7 +30,9 @@
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "state/hot_keys.h"
+#include "support/black_png.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
@@ -46,10 +48,15 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <random>
+
+#include <unistd.h>
 
 namespace {
 
@@ -92,7 +99,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_FALSE(engine_state::getProjectChanged());
     for (const auto& entry : std::filesystem::directory_iterator(project))
         EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
-    const std::string rigged = readFileToString(project + "/character.csf");
+    const std::string rigged = tvk::test::fileBytes(project + "/character.csf");
     EXPECT_NE(rigged.find("turn"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 2u);
 
@@ -105,7 +112,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(engine_state::getProjectPath(), project);
     ASSERT_NE(turnAngle(), nullptr);
     EXPECT_EQ(checkpoints(project).size(), 2u) << "opening writes nothing";
-    EXPECT_EQ(readFileToString(project + "/character.csf"), rigged);
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), rigged);
 
     // Animating: a key is added at frame 10, then undone and redone from the Edit menu.
     tvk::test::showAnimatePage(*window);
@@ -131,12 +138,12 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return turnAngle() && turnAngle()->hasKeyAtTime(10.0f); }));
     EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
-    EXPECT_EQ(readFileToString(project + "/character.csf"), rigged) << "nothing is written before a save";
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), rigged) << "nothing is written before a save";
 
     // Saved: a third checkpoint, and the file holds the key.
     ASSERT_TRUE(engine_state::getProjectChanged());
     choose("saveDocItem");
-    const std::string keyed = readFileToString(project + "/character.csf");
+    const std::string keyed = tvk::test::fileBytes(project + "/character.csf");
     EXPECT_NE(keyed.find("123.25"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 3u);
 
@@ -157,7 +164,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(engine_state::getCharacterFilePath(), project + "/character.csf");
     // Written at once, as the newest checkpoint: closing now loses nothing.
     EXPECT_FALSE(engine_state::getProjectChanged());
-    const std::string restored = readFileToString(project + "/character.csf");
+    const std::string restored = tvk::test::fileBytes(project + "/character.csf");
     EXPECT_EQ(restored.find("123.25"), std::string::npos);
     EXPECT_NE(restored.find("turn"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 4u);
@@ -331,7 +338,7 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
 {
     const std::string project = path("kept.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
-    const std::string saved = readFileToString(project + "/character.csf");
+    const std::string saved = tvk::test::fileBytes(project + "/character.csf");
     engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
     engine_state::setProjectChanged(true);
 
@@ -342,7 +349,7 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     EXPECT_EQ(alert->message, "Unable to Save");
     EXPECT_TRUE(engine_state::getProjectChanged());
     EXPECT_EQ(engine_state::getProjectPath(), project);
-    EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), saved);
 
     // Save As into a new folder writes the project there even once nothing is left unsaved.
     ASSERT_TRUE(window->saveProjectFromPath(project));
@@ -353,6 +360,23 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     EXPECT_TRUE(fileExists(copy + "/character.csf"));
     EXPECT_EQ(engine_state::getProjectPath(), copy);
     EXPECT_EQ(checkpoints(copy).size(), 1u);
+
+    // A number no document can hold (an edit gone wrong) stops Save As, which says why and leaves
+    // no folder behind; the project stays where it was, unsaved.
+    const float kept = engine_state::getGlobalMeshGrid()->getGridPts()[0].x;
+    engine_state::getGlobalMeshGrid()->getGridPts()[0].x = std::numeric_limits<float>::quiet_NaN();
+    engine_state::setProjectChanged(true);
+    const std::string notANumber = path("nan.tvkProj");
+    auto refused = answerNextAlert("OK");
+    answerNextFileDialog(QString::fromStdString(notANumber));
+    choose("saveAsDocItem");
+    EXPECT_EQ(refused->message, "Unable to Save");
+    EXPECT_EQ(refused->informativeText, "The project could not be written to " + notANumber + ".\n" + notANumber +
+                                            "/character.csf: the document holds a NaN or infinite number.");
+    EXPECT_FALSE(std::filesystem::exists(notANumber));
+    EXPECT_EQ(engine_state::getProjectPath(), copy);
+    EXPECT_TRUE(engine_state::getProjectChanged());
+    engine_state::getGlobalMeshGrid()->getGridPts()[0].x = kept;
 }
 
 // A folder that took the name of a side file stops the save before the document is replaced:
@@ -364,7 +388,7 @@ TEST_F(WindowProject, ASaveThatCannotBeWholeChangesNothingAndNamesTheFileInTheWa
         const std::string project = path(std::string("blocked_") + side + ".tvkProj");
         ASSERT_TRUE(window->createProjectFromPath(project, ""));
         ASSERT_TRUE(window->saveProjectFromPath(project));
-        const std::string saved = readFileToString(project + "/character.csf");
+        const std::string saved = tvk::test::fileBytes(project + "/character.csf");
         const std::vector<std::string> dates = checkpoints(project);
         std::filesystem::remove(project + "/" + side);
         std::filesystem::create_directories(project + "/" + side + "/kept");
@@ -374,10 +398,10 @@ TEST_F(WindowProject, ASaveThatCannotBeWholeChangesNothingAndNamesTheFileInTheWa
         auto alert = answerNextAlert("OK");
         choose("saveDocItem");
         EXPECT_EQ(alert->message, "Unable to Save");
-        EXPECT_EQ(alert->informativeText, "The project could not be written to " + project + ": " + project +
+        EXPECT_EQ(alert->informativeText, "The project could not be written to " + project + ".\n" + project +
                                               "/" + side + " is a folder, not a file.");
         EXPECT_TRUE(engine_state::getProjectChanged());
-        EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
+        EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), saved);
         EXPECT_EQ(checkpoints(project), dates);
         for (const auto& entry : std::filesystem::directory_iterator(project))
             EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << entry.path();
@@ -393,7 +417,7 @@ TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
     // Room for twice the document; the archive's earlier checkpoints (of a larger project, in
     // text that packs badly) take more.
-    const std::size_t room = 2 * readFileToString(project + "/character.csf").size() + 4096;
+    const std::size_t room = 2 * tvk::test::fileBytes(project + "/character.csf").size() + 4096;
     const std::string archive = project + "/archive.data";
     std::mt19937 noise(7);
     std::string earlier(room * 3 / 2, ' ');
@@ -404,7 +428,7 @@ TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
         VersionArchiver::archiverDoc archiver;
         archiver.setNewBaseData(path("earlier.csf"), archive);
     }
-    const std::string archived = readFileToString(archive);
+    const std::string archived = tvk::test::fileBytes(archive);
     ASSERT_GT(archived.size(), room);
     engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
     engine_state::setProjectChanged(true);
@@ -419,8 +443,8 @@ TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
     EXPECT_EQ(alert->informativeText,
               "The project was saved, but its checkpoint could not be written to " + archive + ".");
     EXPECT_FALSE(engine_state::getProjectChanged());
-    EXPECT_NE(readFileToString(project + "/character.csf").find("edited"), std::string::npos);
-    EXPECT_EQ(readFileToString(archive), archived);
+    EXPECT_NE(tvk::test::fileBytes(project + "/character.csf").find("edited"), std::string::npos);
+    EXPECT_EQ(tvk::test::fileBytes(archive), archived);
 }
 
 // A project whose picture file is gone opens with a word naming the file, and its character is
@@ -553,6 +577,183 @@ TEST_F(WindowProject, AProjectThatCannotBeReadShowsNothingBehindItsAlert)
     })) << "the sample character is drawn again";
 }
 
+// The folder picked in File > Open, as the user does it; true once the window has decided.
+bool openThroughMenu(MainWindowController* window, const std::string& folder)
+{
+    answerNextFileDialog(QString::fromStdString(folder));
+    return tvk::test::chooseMenuItem(window, "File", "Open…");
+}
+
+// A file of that size that takes no room on the disk.
+void makeSparse(const std::string& file, long long size)
+{
+    std::ofstream(file, std::ios::app).close();
+    ASSERT_EQ(::truncate(file.c_str(), size), 0) << file;
+}
+
+// Character documents that cannot be read, each refused with the alert's text and, on a line of
+// its own, why; the project open before stays open.
+TEST_F(WindowProject, ADocumentThatCannotBeReadIsRefusedSayingWhy)
+{
+    const std::string open = path("open.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(open, writeBarsImage()));
+    buildRig();
+    ASSERT_TRUE(window->saveProjectFromPath(open));
+    const std::string saved = tvk::test::fileBytes(open + "/character.csf");
+    ASSERT_FALSE(engine_state::getProjectChanged());
+    std::string keyTime = saved;
+    const std::size_t times = keyTime.find("\"times\":[");
+    ASSERT_NE(times, std::string::npos);
+    keyTime.insert(times + 9, "1e308,");
+
+    const struct {
+        const char* what;
+        std::string text;
+        long long sparseSize;
+        std::string reason;
+    } cases[] = {
+        {"a document of 1.5 GB", saved, 3LL << 29, " is 1.5 GB, more than the 1 GB a file of its kind can be."},
+        {"NaN and Infinity", R"({"version":1,"MeshGrid":{"res_x":NaN,"res_y":Infinity}})", 0,
+         " is not valid JSON: Invalid value. (at byte 33)."},
+        {"a clip of 10 million frames",
+         R"({"version":1,"AnimClips":{"anim_clips":[{"name":"long","start_time":0,"end_time":10000000}]}})", 0,
+         " is damaged: Clip long has a frame out of range: 10000000."},
+        {"a key time of 1e308", keyTime, 0,
+         " is damaged: \"times\" holds 1e+308, more than the largest number a value can have (3.40282e+38)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = path(std::string("refused_") + std::to_string(&c - cases) + ".tvkProj");
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(writeStringToFile(folder + "/character.csf", c.text));
+        if (c.sparseSize) makeSparse(folder + "/character.csf", c.sparseSize);
+        auto alert = answerNextAlert("OK");
+        ASSERT_TRUE(openThroughMenu(window, folder));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
+        EXPECT_EQ(alert->message, "Invalid Folder");
+        EXPECT_THAT(alert->informativeText,
+                    testing::StartsWith("Could not read character.csf in folder.\n" + folder + "/character.csf" +
+                                        c.reason));
+        EXPECT_EQ(engine_state::getProjectPath(), open);
+        EXPECT_FALSE(engine_state::getProjectChanged());
+        EXPECT_NE(turnAngle(), nullptr) << "the open project's rig and keys stay";
+    }
+}
+
+// Side files far larger than any project makes (sparse files of gigabytes) are set aside when
+// the project opens, each named with its size in one alert; the project opens without them, the
+// Animate page draws, and a save writes them anew beside the ones set aside.
+TEST_F(WindowProject, SideFilesTooLargeToReadAreSetAsideWhenTheProjectOpens)
+{
+    const std::string project = path("big_sides.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    buildRig();
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+    ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
+    const struct {
+        const char* name;
+        long long size;
+        const char* limit;
+    } sides[] = {{"project_meta.json", 40LL << 30, "256 MB"},
+                 {"sounds.data", 5LL << 30, "64 MB"},
+                 {"particles_meta.json", 5LL << 30, "64 MB"},
+                 {"guide_canvas.data", 3LL << 30, "256 MB"},
+                 {"atlas.json", 40LL << 30, "64 MB"}};
+    for (const auto& side : sides)
+        makeSparse(project + "/" + side.name, side.size);
+
+    auto told = answerNextAlert("OK", QString(), "Files Set Aside");
+    ASSERT_TRUE(openThroughMenu(window, project));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return told->shown; }));
+    EXPECT_EQ(engine_state::getProjectPath(), project);
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.name);
+        const std::string file = project + "/" + side.name;
+        EXPECT_NE(told->informativeText.find(file + " is " + describeByteCount(side.size) + ", more than the " +
+                                             side.limit + " a file of its kind can be; it was set aside as " +
+                                             file + ".damaged."),
+                  std::string::npos)
+            << told->informativeText;
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), std::uintmax_t(side.size));
+    }
+
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Animate"));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
+    waitForRigCanvasIdle();
+    ASSERT_TRUE(tvk::test::framesShown(window->getRigRenderView()));
+    engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
+    engine_state::setProjectChanged(true);
+    choose("saveDocItem");
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    EXPECT_LT(std::filesystem::file_size(project + "/project_meta.json"), 4096u);
+    for (const auto& side : sides)
+        EXPECT_EQ(std::filesystem::file_size(project + "/" + side.name + ".damaged"), std::uintmax_t(side.size));
+}
+
+// A picture that is there but larger than any picture read is named with its size and the limit,
+// not as missing.
+TEST_F(WindowProject, APictureTooLargeToReadIsNamedWithItsSizeAndTheLimit)
+{
+    const std::string project = path("tall.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+    ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
+    ASSERT_TRUE(writeStringToFile(project + "/character.png", tvk::test::blackPng(1, 100000000)));
+
+    auto told = answerNextAlert("OK");
+    ASSERT_TRUE(openThroughMenu(window, project));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return told->shown; }));
+    EXPECT_EQ(engine_state::getProjectPath(), project);
+    EXPECT_EQ(told->message, "Unreadable Picture");
+    EXPECT_EQ(told->informativeText, "The project's picture cannot be read: " + project +
+                                         "/character.png is 1 x 100000000 pixels, more than the 67108864 pixels "
+                                         "(8192 x 8192) a picture can have. The regions are drawn plain until it is "
+                                         "replaced.");
+}
+
+// A checkpoint history that cannot be read (cut in the middle, or larger than any archive) is set
+// aside by the next save, which says so and where; the new history starts with that save.
+TEST_F(WindowProject, ACheckpointHistoryThatCannotBeReadIsSetAsideAndTheUserIsTold)
+{
+    const struct {
+        const char* what;
+        bool cut;
+        std::string reason;
+    } cases[] = {{"cut in the middle", true, " is cut short or damaged"},
+                 {"3 GB", false, " is 3 GB, more than the 1 GB a file of its kind can be"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string project = path(std::string("history_") + (c.cut ? "cut" : "large") + ".tvkProj");
+        ASSERT_TRUE(window->createProjectFromPath(project, ""));
+        engine_state::addAnimClip(meshAnimClip("first", 0, 10));
+        engine_state::setProjectChanged(true);
+        choose("saveDocItem");
+        ASSERT_EQ(checkpoints(project).size(), 2u);
+        const std::string archive = project + "/archive.data";
+        const std::string whole = tvk::test::fileBytes(archive);
+        if (c.cut)
+            ASSERT_TRUE(writeStringToFile(archive, whole.substr(0, whole.size() / 2)));
+        else
+            makeSparse(archive, 3LL << 30);
+        const std::uintmax_t damagedSize = std::filesystem::file_size(archive);
+
+        engine_state::addAnimClip(meshAnimClip("second", 0, 10));
+        engine_state::setProjectChanged(true);
+        auto told = answerNextAlert("OK");
+        choose("saveDocItem");
+        EXPECT_TRUE(told->shown);
+        EXPECT_EQ(told->message, "Checkpoint History Set Aside");
+        EXPECT_EQ(told->informativeText, "The project was saved, but its checkpoint history could not be read (" +
+                                             archive + c.reason + "). It was set aside as " + archive +
+                                             ".damaged, and a new history starts with this save.");
+        EXPECT_FALSE(engine_state::getProjectChanged());
+        EXPECT_EQ(std::filesystem::file_size(archive + ".damaged"), damagedSize);
+        EXPECT_EQ(checkpoints(project).size(), 1u);
+    }
+}
+
 // Nothing of the open project is given up for a new one that cannot be made, nor, without
 // asking, for one that can.
 TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
@@ -600,7 +801,7 @@ TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
     creator->createBtn->click();
     EXPECT_FALSE(creator->isVisible());
     EXPECT_EQ(engine_state::getProjectPath(), path("d.tvkProj"));
-    EXPECT_NE(readFileToString(project + "/character.csf").find("unsaved"), std::string::npos);
+    EXPECT_NE(tvk::test::fileBytes(project + "/character.csf").find("unsaved"), std::string::npos);
 }
 
 TEST_F(WindowProject, ACheckpointThatCannotBeReadIsRefusedAndTheProjectStays)

@@ -15,7 +15,6 @@
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
 #include "document/project_files.h"
-#include "foundation/file_util.h"
 #include "meshing_page_fixture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
@@ -33,6 +32,7 @@
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 #include "window_project_fixture.h"
 
@@ -613,7 +613,7 @@ TEST_F(MeshingPage, ANameEnteredJustBeforeSaveOrQuitIsSavedOrAskedAbout)
         QTest::keyClicks(editor, name);
         QTest::keyClick(editor, Qt::Key_Return);
     };
-    const auto saved = [&] { return readFileToString(engine_state::getCharacterFilePath()); };
+    const auto saved = [&] { return tvk::test::fileBytes(engine_state::getCharacterFilePath()); };
     ASSERT_TRUE(window->saveProjectFromPath(engine_state::getProjectPath()));
 
     ASSERT_NO_FATAL_FAILURE(enterName("wing"));

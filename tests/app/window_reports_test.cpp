@@ -22,6 +22,7 @@
 #include "platform/version.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/display_picture.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -208,7 +209,7 @@ TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolde
     // A copy cut short, as a copy broken off half way leaves it.
     const std::string cut = path("cut.tvkProj");
     fs::copy(kept, cut, fs::copy_options::recursive);
-    const std::string csf = readFileToString(cut + "/character.csf");
+    const std::string csf = tvk::test::fileBytes(cut + "/character.csf");
     writeStringToFile(cut + "/character.csf", csf.substr(0, csf.size() / 2));
 
     answerNextFileDialog(QString::fromStdString(cut));
@@ -216,7 +217,11 @@ TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolde
     ASSERT_TRUE(menu("File", "Open…"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "Invalid Folder");
-    EXPECT_EQ(alert->informativeText, "Could not read character.csf in folder.\n" + cut);
+    EXPECT_EQ(alert->informativeText.rfind("Could not read character.csf in folder.\n" + cut +
+                                               "/character.csf is not valid JSON: ",
+                                           0),
+              0u)
+        << alert->informativeText;
     EXPECT_EQ(engine_state::getProjectPath(), kept) << "the open project stays";
 }
 

@@ -261,7 +261,7 @@ TEST(BvhReader, RefusesDamagedAndHostileFiles)
     }
     bvh::Bvh missing;
     EXPECT_FALSE(missing.loadFromFile(tvk::test::scratchPath("no-such.bvh").string()));
-    EXPECT_NE(missing.getLoadError().find("cannot read"), std::string::npos);
+    EXPECT_NE(missing.getLoadError().find("cannot be read"), std::string::npos);
 }
 
 TEST(BvhReader, NonNumbersInTheMotionReadAsZero)

@@ -4,6 +4,7 @@
 
 #include "capture_fixture.h"
 #include "foundation/file_util.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST(MocapBindings, RoundTripThroughTheStoreAndTheProjectFile)
     }
     ASSERT_TRUE(MocapUtil::saveBindStore(meta));
     // Every member is written back, sorted by key and indented by four spaces.
-    const std::string text = readFileToString(meta);
+    const std::string text = tvk::test::fileBytes(meta);
     EXPECT_EQ(text.substr(0, 44), "{\n    \"GroupBones\": [],\n    \"MOCAP_BINDS\": {");
     EXPECT_NE(text.find("\n    \"composite_clips\": {\n        \"c\": []"), std::string::npos) << text;
     EXPECT_NE(text.find("\"pose_mode\": \"CHILD\""), std::string::npos);
@@ -122,7 +123,7 @@ TEST(MocapBindings, RoundTripThroughTheStoreAndTheProjectFile)
     // A file that is not JSON is not overwritten.
     ASSERT_TRUE(writeStringToFile(meta, "{not json"));
     EXPECT_FALSE(MocapUtil::saveBindStore(meta));
-    EXPECT_EQ(readFileToString(meta), "{not json");
+    EXPECT_EQ(tvk::test::fileBytes(meta), "{not json");
     MocapUtil::getBindStore() = json::object();
 }
 

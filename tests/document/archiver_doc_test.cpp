@@ -17,6 +17,7 @@
 #include "foundation/block_compress.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +101,7 @@ TEST_F(ArchiverDoc, NewArchiveBytesAreMagicLengthAndALevelTwoBlock)
     // block is one literal run whose first byte carries level 2 in its top bits.
     const std::string text = R"({"BASE_KEY":"abc","CHANGES":{}})";
     const std::string expected = std::string("\x36\0\0\0\x20\0\0\0", 8) + char(0x20 | 31) + text + '\0';
-    EXPECT_EQ(readFileToString(archive()), expected);
+    EXPECT_EQ(tvk::test::fileBytes(archive()), expected);
     EXPECT_EQ(body(), text + '\0');
 }
 
@@ -130,9 +131,9 @@ TEST_F(ArchiverDoc, ChangesKeepDateChecksumAndOrderAndRestoreExactly)
 
     ASSERT_TRUE(writeStringToFile(path("restore.csf"), "older restore"));
     EXPECT_TRUE(doc.restoreChange(1, archive(), path("restore.csf"), {}, ""));
-    EXPECT_EQ(readFileToString(path("restore.csf")), "second save");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), "second save");
     EXPECT_TRUE(doc.restoreChange(-3, archive(), path("restore.csf"), {}, ""));
-    EXPECT_EQ(readFileToString(path("restore.csf")), "first save");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), "first save");
 }
 
 TEST_F(ArchiverDoc, ChangeLimitDropsOneOldestChangePerSave)
@@ -173,7 +174,7 @@ TEST_F(ArchiverDoc, ChangeLimitDropsOneOldestChangePerSave)
 TEST_F(ArchiverDoc, AFileWithNothingToAddIsRefusedAndKeepsEveryChange)
 {
     makeArchive({"first"}, 1);
-    const std::string before = readFileToString(archive());
+    const std::string before = tvk::test::fileBytes(archive());
     ASSERT_TRUE(writeStringToFile(path("empty.csf"), ""));
 
     archiverDoc doc;
@@ -185,7 +186,7 @@ TEST_F(ArchiverDoc, AFileWithNothingToAddIsRefusedAndKeepsEveryChange)
         const std::string out = tvk::test::takeReports();
         EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! Nothing to add from: " + file)) << file;
         EXPECT_THAT(out, Not(HasSubstr("Added change"))) << file;
-        EXPECT_EQ(readFileToString(archive()), before) << file;
+        EXPECT_EQ(tvk::test::fileBytes(archive()), before) << file;
         EXPECT_EQ(doc.getChangeData(0), "first") << file;
     }
 
@@ -208,7 +209,7 @@ TEST_F(ArchiverDoc, AChangeThatCannotBeWrittenIsReportedAndLeavesTheArchive)
         return text;
     };
     makeArchive({noise(1)});
-    const std::string before = readFileToString(archive());
+    const std::string before = tvk::test::fileBytes(archive());
     archiverDoc doc;
     ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
     ASSERT_TRUE(writeStringToFile(path("tmp.csf"), noise(2)));
@@ -223,7 +224,7 @@ TEST_F(ArchiverDoc, AChangeThatCannotBeWrittenIsReportedAndLeavesTheArchive)
     EXPECT_FALSE(added);
     EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! Cannot write the change to file: " + archive()));
     EXPECT_THAT(out, Not(HasSubstr("Added change")));
-    EXPECT_EQ(readFileToString(archive()), before);
+    EXPECT_EQ(tvk::test::fileBytes(archive()), before);
     EXPECT_EQ(doc.getChangeDates().size(), 1u);
 
     // The next save still has the previous text to compare with and lands.
@@ -245,7 +246,7 @@ TEST_F(ArchiverDoc, DamagedEntriesAreSkippedAlikeByDatesAndPositions)
     EXPECT_EQ(doc.getChangeDates(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(doc.getChangeData(1), "two");
     ASSERT_TRUE(doc.restoreChange(1, archive(), path("restore.csf"), {}, ""));
-    EXPECT_EQ(readFileToString(path("restore.csf")), "two");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), "two");
 
     doc.removeChangeAt(1);
     EXPECT_EQ(doc.getChangeDates(), (std::vector<std::string>{"a"}));
@@ -282,12 +283,12 @@ TEST_F(ArchiverDoc, DamagedArchivesAreReportedKeptAndCanBeStartedOver)
         const std::string out = tvk::test::takeReports();
         EXPECT_THAT(out, HasSubstr(c.message));
         EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! current_data is empty!"));
-        EXPECT_EQ(readFileToString(archive()), c.bytes);
+        EXPECT_EQ(tvk::test::fileBytes(archive()), c.bytes);
 
         tvk::test::captureReports();
         ASSERT_TRUE(doc.startOverDamaged(archive(), path("character.csf")));
         tvk::test::takeReports();
-        EXPECT_EQ(readFileToString(path("archive.data.damaged")), c.bytes);
+        EXPECT_EQ(tvk::test::fileBytes(path("archive.data.damaged")), c.bytes);
         save(doc, "a save");
         archiverDoc reread;
         ASSERT_TRUE(reread.readFile(archive()));
@@ -323,16 +324,16 @@ TEST_F(ArchiverDoc, RestoreRefusesBadChecksumsMissingChangesAndLeavesTheOutputAl
     EXPECT_FALSE(doc.restoreChange(0, archive(), path("restore.csf"), {}, ""));
     EXPECT_THAT(tvk::test::takeReports(),
                 HasSubstr("archiverDoc::restoreChange() - ERROR! Invalid checksum!" + archive()));
-    EXPECT_EQ(readFileToString(path("restore.csf")), "kept");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), "kept");
 
     tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(2, archive(), path("restore.csf"), {}, ""));
     EXPECT_THAT(tvk::test::takeReports(),
                 HasSubstr("archiverDoc::restoreChange() - ERROR! No change at position 2"));
-    EXPECT_EQ(readFileToString(path("restore.csf")), "kept");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), "kept");
 
     EXPECT_TRUE(doc.restoreChange(1, archive(), path("restore.csf"), {}, ""));
-    EXPECT_EQ(readFileToString(path("restore.csf")), big + "TAIL");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), big + "TAIL");
 
     tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(0, path("missing.data"), path("restore.csf"), {}, ""));
@@ -387,9 +388,9 @@ TEST_F(ArchiverDoc, MergeOfTextsThatAreNotObjectsIsRefusedWithoutThrowing)
     tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(0, archive(), path("restore.csf"), {"walk"}, "{not json"));
     tvk::test::takeReports();
-    EXPECT_EQ(readFileToString(path("restore.csf")), "kept");
+    EXPECT_EQ(tvk::test::fileBytes(path("restore.csf")), "kept");
     EXPECT_TRUE(doc.restoreChange(0, archive(), path("restore.csf"), {"walk"}, R"({"x":2})"));
-    EXPECT_EQ(nlohmann::json::parse(readFileToString(path("restore.csf"))),
+    EXPECT_EQ(nlohmann::json::parse(tvk::test::fileBytes(path("restore.csf"))),
               nlohmann::json::parse(R"({"BonesMotorManager.walk":1,"x":2})"));
 }
 

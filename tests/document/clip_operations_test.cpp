@@ -23,6 +23,7 @@
 #include "particles/particles_manager.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(ClipOperations, DuplicateHandsTheLiveMotorsToTheCopyAndSavesBoth)
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"w1"});
 
     ASSERT_TRUE(engine_state::saveCharacterData(path("character.csf"), "", false));
-    const std::string saved = readFileToString(path("character.csf"));
+    const std::string saved = tvk::test::fileBytes(path("character.csf"));
     const std::string walk = sectionOf(saved, "DeformMotorManager.walk");
     const std::string copy = sectionOf(saved, "DeformMotorManager.walk copy");
     EXPECT_NE(walk.find("\"w1\""), std::string::npos);
@@ -175,7 +176,7 @@ TEST_F(ClipOperations, DeleteRemovesTheClipAndEveryOneOfItsSections)
     ASSERT_TRUE(engine_state::switchAnimClip("walk", false));
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"w1"});
     ASSERT_TRUE(engine_state::saveCharacterData(path("character.csf"), "", false));
-    EXPECT_EQ(readFileToString(path("character.csf")).find(".run\""), std::string::npos);
+    EXPECT_EQ(tvk::test::fileBytes(path("character.csf")).find(".run\""), std::string::npos);
 
     EXPECT_FALSE(engine_state::deleteAnimClip("walk")) << "the only clip";
     EXPECT_EQ(clipNames(), std::vector<std::string>{"walk"});

@@ -12,6 +12,7 @@
 #include "platform/work_progress.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 using namespace tvk::engine_state;
@@ -81,12 +82,12 @@ TEST_F(ProjectFiles, PsdImportStoresTheSheetAndTheLayerLayoutOrNothing)
     EXPECT_FALSE(importPsdData(path("sheet.json"), path("missing.psd"), &error));
     EXPECT_FALSE(importPsdData(path("sheet.json"), path("sheet.json"), &error));
     EXPECT_NE(error.find("not a PSD file"), std::string::npos) << error;
-    EXPECT_EQ(readFileToString(path("psd_layout_data.json")), "x");
+    EXPECT_EQ(tvk::test::fileBytes(path("psd_layout_data.json")), "x");
     EXPECT_EQ(getPsdRigDataPath(true), "");
 
     ASSERT_TRUE(importPsdData(path("sheet.json"), psd, &error)) << error;
-    EXPECT_EQ(readFileToString(path("psd_layout_data.json")), "{\"frames\":{}}");
-    EXPECT_EQ(readFileToString(path("psd_rig_data.json")),
+    EXPECT_EQ(tvk::test::fileBytes(path("psd_layout_data.json")), "{\"frames\":{}}");
+    EXPECT_EQ(tvk::test::fileBytes(path("psd_rig_data.json")),
               R"({"header":{"canvasWidth":40,"canvasHeight":30},"regions":[)"
               R"({"width":8,"height":8,"x":30,"y":20,"name":"head"},)"
               R"({"width":12,"height":10,"x":5,"y":8,"name":"body"},)"

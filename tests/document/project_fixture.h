@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/file_util.h"
+#include "support/file_bytes.h"
 
 namespace tvk::test {
 
@@ -31,7 +32,7 @@ protected:
     static rapidjson::Document parse(const std::string& file)
     {
         rapidjson::Document doc;
-        doc.Parse(readFileToString(file).c_str());
+        doc.Parse(tvk::test::fileBytes(file).c_str());
         return doc;
     }
 

@@ -10,6 +10,7 @@
 #include "document/project_logger.h"
 #include "foundation/file_util.h"
 #include "model/mesh_bone_util.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 namespace fs = std::filesystem;
@@ -53,8 +54,8 @@ TEST_F(ProjectLogger, SameFolderKeepsTheLoggerAndAnotherFolderMakesANewOne)
     second->info("in b");
     second->flush();
 
-    EXPECT_THAT(readFileToString(folder("a") + "/tarvick_log.txt"), ::testing::HasSubstr("in a"));
-    const std::string b = readFileToString(folder("b") + "/tarvick_log.txt");
+    EXPECT_THAT(tvk::test::fileBytes(folder("a") + "/tarvick_log.txt"), ::testing::HasSubstr("in a"));
+    const std::string b = tvk::test::fileBytes(folder("b") + "/tarvick_log.txt");
     EXPECT_THAT(b, ::testing::HasSubstr("in b"));
     EXPECT_THAT(b, ::testing::Not(::testing::HasSubstr("in a")));
 }
@@ -113,7 +114,7 @@ TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
         logger->info("a line");
         logger->flush();
         EXPECT_THAT(tvk::test::takeReports(), ::testing::HasSubstr("ERROR! Cannot open log file"));
-        EXPECT_EQ(readFileToString((dir / "victim").string()), "precious");
+        EXPECT_EQ(tvk::test::fileBytes((dir / "victim").string()), "precious");
     }
 }
 
@@ -125,7 +126,7 @@ TEST_F(ProjectLogger, NamesFromFilesAreWrittenWithControlCharactersEscaped)
     const std::string out = tvk::test::takeReports();
     const std::string expected = "Dropping bone outside the tree: arm\\x0a[forged] line\\x1b[2J\\\\";
     EXPECT_EQ(out, expected + "\n");
-    const std::string log = readFileToString(folder("a") + "/tarvick_log.txt");
+    const std::string log = tvk::test::fileBytes(folder("a") + "/tarvick_log.txt");
     EXPECT_THAT(log, ::testing::HasSubstr(expected + "\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
     meshBoneUtil::setProjectLogger(nullptr);

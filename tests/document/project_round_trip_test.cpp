@@ -1,3 +1,4 @@
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,10 +27,13 @@
 #include "model/vert_attach_holder.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
@@ -37,6 +41,7 @@
 #include "sound/sound_asset_manager.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using namespace tvk::engine_state;
@@ -144,7 +149,7 @@ std::vector<std::string> clipNames()
 TEST_F(ProjectRoundTrip, EverySectionComesBackAndASecondSaveWritesTheSameDocument)
 {
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
-    const std::string saved = readFileToString(path("character.csf"));
+    const std::string saved = tvk::test::fileBytes(path("character.csf"));
     openOtherProject();
 
     std::string clip = "walk";
@@ -178,7 +183,7 @@ TEST_F(ProjectRoundTrip, EverySectionComesBackAndASecondSaveWritesTheSameDocumen
     EXPECT_EQ(getClipSnapshot(), saved);
 
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
-    EXPECT_EQ(readFileToString(path("again.csf")), saved);
+    EXPECT_EQ(tvk::test::fileBytes(path("again.csf")), saved);
     rapidjson::Document again = parse(path("again.csf"));
     EXPECT_EQ(again["DeformMotorManager.jump"]["kept"].Size(), 2u) << "a third clip's section survives";
     EXPECT_TRUE(again.HasMember("LayerMotorManager.jump"));
@@ -309,6 +314,72 @@ TEST_F(ProjectRoundTrip, DamagedContentAnywhereIsRefusedBeforeAnythingChanges)
     EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
 }
 
+// A number beyond any a value can hold (it would read as infinity, so the character would draw
+// nothing and no save could write it) in each kind of field refuses the document, naming the
+// field; the open project stays. The same document with its numbers in range opens, and saves.
+TEST_F(ProjectRoundTrip, ANumberTooLargeForAnyValueRefusesTheDocumentNamingItsField)
+{
+    auto* region = new meshTriPackage("body", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {0, 1, 2, 2, 1, 3}, {1, 1}, true);
+    getGlobalBoneComposition()->addTriPackage(region);
+    region->getBoneWeights("r") = {1, 0.5f, 1, 0.25f};
+    region->getBoneWeights("k") = {0, 0.5f, 0, 0.75f};
+    auto* opacity = new meshOpacityMotor();
+    opacity->setName("opacity_1");
+    static_cast<bezierPathSplineInterpolator*>(opacity->getInterpolator("opacity"))->addKey(10.0f, 40.0f);
+    getGlobalOpacityMotorManager()->addMotor(opacity);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    const std::string saved = tvk::test::fileBytes(path("character.csf"));
+
+    // The first number of the key's first value that is a number or starts with one.
+    const auto withNumber = [&](const std::string& key, const std::string& number) {
+        std::string text = saved;
+        const std::string name = "\"" + key + "\":";
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            std::size_t first = at + name.size();
+            if (text[first] == '[') ++first;
+            if (!std::strchr("-0123456789", text[first])) continue;
+            const std::size_t end = text.find_first_not_of("-+.eE0123456789", first);
+            return text.replace(first, end - first, number);
+        }
+        return std::string();
+    };
+    const struct {
+        const char* what;
+        const char* key;
+    } fields[] = {
+        {"region points", "tri_pts"},         {"UVs", "tri_uvs"},
+        {"weights", "k"},
+        {"translate", "translate"},           {"scale", "scale_x"},
+        {"angle", "angle"},                   {"bounding box", "bounding_box.first"},
+        {"bone rest matrix", "restParentMat"}, {"bone rest point", "localRestStartPt"},
+        {"grid points", "grid_pts"},          {"curve values", "values"},
+    };
+    openOtherProject();
+    meshBoneComposition* open = getGlobalBoneComposition();
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.what);
+        for (const auto& [number, printed] : {std::pair{"1e308", "1e+308"}, std::pair{"-1e308", "-1e+308"}}) {
+            const std::string text = withNumber(field.key, number);
+            ASSERT_FALSE(text.empty()) << "the document has " << field.key;
+            std::ofstream(path("character.csf"), std::ios::trunc) << text;
+            std::string clip = "walk";
+            projectOpenNotes notes;
+            tvk::test::captureReports();
+            EXPECT_FALSE(restoreProject(path("character.csf"), clip, &notes));
+            tvk::test::takeReports();
+            EXPECT_THAT(notes.refusal, testing::HasSubstr(path("character.csf") + " is damaged: "));
+            EXPECT_THAT(notes.refusal, testing::HasSubstr(std::string("\"") + field.key + "\" holds " + printed +
+                                                          ", more than the largest number a value can have"));
+            EXPECT_EQ(getGlobalBoneComposition(), open);
+        }
+    }
+
+    std::ofstream(path("character.csf"), std::ios::trunc) << saved;
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+}
+
 TEST_F(ProjectRoundTrip, PipesInPlaceOfTheProjectsFilesAreNotRead)
 {
     // Reading a pipe would wait for ever for something to write to it.
@@ -388,10 +459,10 @@ TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
     written.deleteRootBone();
 
     // A source without a rig writes nothing.
-    const std::string before = readFileToString(path("character.csf"));
+    const std::string before = tvk::test::fileBytes(path("character.csf"));
     std::ofstream(path("norig.csf")) << R"({"MeshGrid":{}})";
     tvk::test::captureReports();
     EXPECT_FALSE(transferRigFromCharacterFile(path("norig.csf"), path("character.csf")));
     EXPECT_NE(tvk::test::takeReports().find("holds no rig"), std::string::npos);
-    EXPECT_EQ(readFileToString(path("character.csf")), before);
+    EXPECT_EQ(tvk::test::fileBytes(path("character.csf")), before);
 }

@@ -32,6 +32,7 @@
 #include "state/engine_state.h"
 #include "state/guide_canvas.h"
 #include "state/project_state.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using namespace tvk::engine_state;
@@ -94,7 +95,7 @@ TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
     ASSERT_TRUE(restoreProject(path("character.csf"), clip));
     tvk::test::expectSameGrid(*getGlobalMeshGrid(), saved);
     EXPECT_EQ(getGlobalDeformMotorManager()->getName(), "walk");
-    EXPECT_EQ(getClipSnapshot(), readFileToString(path("character.csf")));
+    EXPECT_EQ(getClipSnapshot(), tvk::test::fileBytes(path("character.csf")));
     EXPECT_EQ(getExportFrameRangeMap()["walk"], std::make_pair(2, 30));
     ASSERT_EQ(getCompositeClipMap()["combo"].size(), 2u);
     EXPECT_EQ(getCompositeClipMap()["combo"][1].clip, "run");
@@ -102,7 +103,7 @@ TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
 
     // Saved again from what was read, the document is the same.
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
-    EXPECT_EQ(readFileToString(path("again.csf")), readFileToString(path("character.csf")));
+    EXPECT_EQ(tvk::test::fileBytes(path("again.csf")), tvk::test::fileBytes(path("character.csf")));
 }
 
 TEST_F(ProjectSaveRestore, TheMorphShapeIsSavedWithTheProjectAndReadBack)
@@ -141,7 +142,7 @@ TEST_F(ProjectSaveRestore, TheCommentsPassedInReplaceTheSnapshotsInPlace)
 {
     setClipSnapshot(R"({"name":"root","type":"root","comments":"Old","version":1})");
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "New", false));
-    const std::string text = readFileToString(path("character.csf"));
+    const std::string text = tvk::test::fileBytes(path("character.csf"));
     EXPECT_EQ(parse(path("character.csf"))["comments"], "New");
     EXPECT_EQ(text.find("\"comments\""), text.find("\"type\":\"root\",") + 14) << "kept in its place";
 
@@ -189,7 +190,7 @@ std::map<std::string, std::string> folderFiles(const std::filesystem::path& fold
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = readFileToString(entry.path().string());
+        files[entry.path().filename().string()] = tvk::test::fileBytes(entry.path().string());
     return files;
 }
 
@@ -395,7 +396,7 @@ TEST_F(ProjectSaveRestore, TheGuideStrokesAreSavedWithTheProjectAndReadForTheCli
     ASSERT_TRUE(writeStringToFile(path("guide_canvas.data"), R"({"run":{"Keys":{}}})"));
     canvas.addStrokePoint(40.0f, 30.0f, 4, true);
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
-    EXPECT_EQ(readFileToString(path("guide_canvas.data")).rfind(R"({"run":{"Keys":{}},"walk":{"Keys":{"4":)", 0), 0u);
+    EXPECT_EQ(tvk::test::fileBytes(path("guide_canvas.data")).rfind(R"({"run":{"Keys":{}},"walk":{"Keys":{"4":)", 0), 0u);
 
     canvas.clearFrame(4);
     canvas.addStrokePoint(1.0f, 1.0f, 9, true);
@@ -428,7 +429,7 @@ TEST_F(ProjectSaveRestore, TheGuideStrokesAreSavedWithTheProjectAndReadForTheCli
     ASSERT_TRUE(restoreProject(path("character.csf"), clip));
     EXPECT_TRUE(canvas.getFrames().empty());
     EXPECT_FALSE(canvas.getLoadError().empty());
-    EXPECT_EQ(readFileToString(path("guide_canvas.data")), "{\"walk\":");
+    EXPECT_EQ(tvk::test::fileBytes(path("guide_canvas.data")), "{\"walk\":");
 
     // A new project starts without the strokes of the one open before.
     canvas.addStrokePoint(3.0f, 3.0f, 1, true);

@@ -1,6 +1,7 @@
 #include "document/ui_bridge_edits.h"
 
 #include "document/live_clip_fixture.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -198,15 +199,15 @@ TEST_F(BridgeEdits, ANewProjectFromLayersNeedsARigOrAPsdFile)
     EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
                                                          "", path("rig.json")));
     EXPECT_EQ(host.createdProjects, std::vector<std::string>{dir.string() + "|" + path("art.png")});
-    EXPECT_EQ(readFileToString(path("psd_layout_data.json")), "{\"layers\":[]}");
-    EXPECT_EQ(readFileToString(path("psd_rig_data.json")), "{\"bones\":[]}");
+    EXPECT_EQ(tvk::test::fileBytes(path("psd_layout_data.json")), "{\"layers\":[]}");
+    EXPECT_EQ(tvk::test::fileBytes(path("psd_rig_data.json")), "{\"bones\":[]}");
     EXPECT_EQ(host.renamedByLayout, std::vector<std::string>{path("psd_layout_data.json")});
 
     // With a PSD file: its layer layout becomes the rig data.
     removeFile(path("psd_rig_data.json"));
     EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
                                                          tvk::test::dataPath("psd/arm.psd").string(), ""));
-    EXPECT_EQ(readFileToString(path("psd_rig_data.json")),
+    EXPECT_EQ(tvk::test::fileBytes(path("psd_rig_data.json")),
               R"({"header":{"canvasWidth":1024,"canvasHeight":768},)"
               R"("regions":[{"width":200,"height":150,"x":10,"y":20,"name":"arm"}]})");
     EXPECT_EQ(host.alerts.size(), 1u);

@@ -8,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
@@ -44,7 +45,7 @@ TEST(AtlasFiles, SavedAtlasesReadBackWithEveryPictureTheirOwn)
     stbi_image_free(written);
     EXPECT_EQ(w, 512);
     EXPECT_EQ(h, 512);
-    const std::string text = readFileToString(json);
+    const std::string text = tvk::test::fileBytes(json);
     EXPECT_NE(text.find("\"width\":512,\"height\":512"), std::string::npos) << text;
 
     const auto loaded = loadContainerWithImage(json, png);

@@ -14,6 +14,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct playedFile {
 
 json readJson(const std::string& path)
 {
-    return json::parse(readFileToString(path));
+    return json::parse(tvk::test::fileBytes(path));
 }
 
 std::vector<int> regionTriangles(const json& doc)
@@ -128,7 +129,7 @@ TEST(SwapResExport, AtHalfResolutionTheCopyPlaysWithTheTextureAndPoseOfTheBoundP
     }
 
     // Every float is printed with four decimals.
-    const std::string text = readFileToString(out);
+    const std::string text = tvk::test::fileBytes(out);
     EXPECT_EQ(text.find(' '), std::string::npos);
     for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
         size_t digits = 0;

@@ -21,6 +21,7 @@
 #include "runtime/mesh_bone_export_packet.h"
 #include "state/posed_character_fixture.h"
 #include "support/fbx_text_layout.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -62,7 +63,7 @@ struct fbxCharacter {
         std::string error;
         EXPECT_TRUE(exportFbxScene(baked, composition(), arrays(), options, path, error)) << error;
         fbx::Scene scene;
-        EXPECT_TRUE(fbx::readScene(readFileToVector(path), scene, error)) << error;
+        EXPECT_TRUE(fbx::readScene(tvk::test::fileVector(path), scene, error)) << error;
         return scene;
     }
 
@@ -322,7 +323,7 @@ TEST(FbxSceneExport, TheTextLayoutReadsAsTheBinaryOne)
     std::vector<meshBoneExportPacket> baked = c.packets(clips);
     std::string error;
     ASSERT_TRUE(exportFbxScene(baked, c.composition(), c.arrays(), options, text, error)) << error;
-    const std::vector<uint8_t> bytes = readFileToVector(text);
+    const std::vector<uint8_t> bytes = tvk::test::fileVector(text);
     ASSERT_FALSE(fbx::hasBinaryMagic(bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 22), "; FBX 7.4.0 project fi");
 
@@ -339,9 +340,9 @@ TEST(FbxSceneExport, TheTextLayoutReadsAsTheBinaryOne)
         ASSERT_NEAR(first.numbers[i], second.numbers[i], 1e-5) << i;
 
     fbx::Document document;
-    ASSERT_TRUE(fbx::readBinary(readFileToVector(binary), document, error)) << error;
+    ASSERT_TRUE(fbx::readBinary(tvk::test::fileVector(binary), document, error)) << error;
     try {
-        const fbxtext::reader layout(readFileToString(text));
+        const fbxtext::reader layout(tvk::test::fileBytes(text));
         EXPECT_EQ(fbxtext::compare(document, layout.top()), "");
     } catch (const std::exception& refused) {
         ADD_FAILURE() << refused.what();

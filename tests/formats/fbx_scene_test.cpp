@@ -23,6 +23,7 @@
 #include "foundation/fbx_scene.h"
 #include "foundation/file_util.h"
 #include "support/fbx_text_layout.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -259,7 +260,7 @@ TEST(FbxScene, TheImporterReadsHierarchyMeshSkinAndAnimation)
 TEST(FbxScene, OurReaderGivesBackWhatWasWritten)
 {
     const fbx::Scene written = legScene();
-    const std::vector<unsigned char> bytes = readFileToVector(writeScene(written, "leg_round.fbx"));
+    const std::vector<unsigned char> bytes = tvk::test::fileVector(writeScene(written, "leg_round.fbx"));
     fbx::Scene read;
     std::string error;
     ASSERT_TRUE(fbx::readScene(bytes, read, error)) << error;
@@ -395,7 +396,7 @@ TEST(FbxScene, OurReaderAgreesWithTheImporterOnAnFbxItWrote)
 
     fbx::Scene ours;
     std::string error;
-    ASSERT_TRUE(fbx::readScene(readFileToVector(path), ours, error)) << error;
+    ASSERT_TRUE(fbx::readScene(tvk::test::fileVector(path), ours, error)) << error;
     ASSERT_EQ(ours.stacks.size(), 1u);
     fbx::Evaluator evaluator(ours);
     evaluator.setStack(0);

@@ -50,6 +50,7 @@
 #include "runtime/tarvick_json_data.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
@@ -123,8 +124,8 @@ std::string firstDifference(const rapidjson::Value& a, const rapidjson::Value& b
 std::string jsonDifference(const fs::path& written, const fs::path& expected)
 {
     rapidjson::Document a, b;
-    a.Parse(readFileToString(written.string()).c_str());
-    b.Parse(readFileToString(expected.string()).c_str());
+    a.Parse(tvk::test::fileBytes(written.string()).c_str());
+    b.Parse(tvk::test::fileBytes(expected.string()).c_str());
     if (a.HasParseError()) return written.string() + " is not JSON";
     if (b.HasParseError()) return expected.string() + " is not JSON";
     return firstDifference(a, b, expected.filename().string());
@@ -467,7 +468,7 @@ TEST_P(SavedFormats, ReadBakedAndWrittenAgainMatchTheCommittedFiles)
     for (const std::string& file : format.written) {
         const fs::path expected = kFixtures / format.expected / file;
         if (expected.extension() == ".data")
-            EXPECT_EQ(readFileToVector((out / file).string()), readFileToVector(expected.string())) << file;
+            EXPECT_EQ(tvk::test::fileVector((out / file).string()), tvk::test::fileVector(expected.string())) << file;
         else
             EXPECT_EQ(jsonDifference(out / file, expected), "");
     }
@@ -480,7 +481,7 @@ TEST_F(FormatFixtures, ACharacterDocumentOfANewerVersionIsRefused)
 {
     const fs::path folder = copyOf("project");
     rapidjson::Document doc;
-    doc.Parse(readFileToString((folder / kCharacterFile).string()).c_str());
+    doc.Parse(tvk::test::fileBytes((folder / kCharacterFile).string()).c_str());
     doc["version"].SetInt(engine_state::characterDocumentVersion + 1);
     ASSERT_TRUE(writeJsonToFile((folder / kCharacterFile).string(), doc));
 

@@ -28,6 +28,7 @@
 #include "runtime/packed_export.h"
 #include "state/posed_character_mesh.h"
 #include "support/alembic_check.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 extern char** environ;
@@ -167,7 +168,7 @@ TEST_F(OutsideReaders, PackedFileReadByMsgpackHoldsTheCanvasPointsAtEachSampledF
 {
     const std::string packPath = path("hero_character_data.tarvick_pack");
     ASSERT_TRUE(TarvickModule::exportTarvickPack(runtimeJson, packPath, "", false, false, kGap, 0));
-    const std::string bytes = readFileToString(packPath);
+    const std::string bytes = tvk::test::fileBytes(packPath);
     const msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
     const msgpack::object& root = handle.get();
     ASSERT_EQ(root.type, msgpack::type::ARRAY);

@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Far above any file these tests write.
+constexpr std::int64_t kLimit = std::int64_t(1) << 30;
+
 class FileUtil : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,14 +54,14 @@ TEST_F(FileUtil, WriteAndReadBackBinaryContent)
     const std::string bytes("a\0b\r\n \xff", 7);
     ASSERT_TRUE(writeStringToFile(path("f.bin"), bytes));
     EXPECT_TRUE(fileExists(path("f.bin")));
-    EXPECT_EQ(readFileToString(path("f.bin")), bytes);
+    EXPECT_EQ(readFileToString(path("f.bin"), kLimit), bytes);
     EXPECT_EQ(getFileSize(path("f.bin")), std::streampos(7));
     EXPECT_EQ(getFileLength(path("f.bin")), 7);
 
     const std::vector<unsigned char> asVector(bytes.begin(), bytes.end());
-    EXPECT_EQ(readFileToVector(path("f.bin")), asVector);
+    EXPECT_EQ(readFileToVector(path("f.bin"), kLimit), asVector);
     std::int64_t length = -5;
-    std::unique_ptr<unsigned char[]> raw(readFileBytes(path("f.bin"), length));
+    std::unique_ptr<unsigned char[]> raw(readFileBytes(path("f.bin"), length, kLimit));
     ASSERT_EQ(length, 7);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(raw.get()), 7), bytes);
     EXPECT_EQ(fileCrc32(path("f.bin")),
@@ -66,7 +69,7 @@ TEST_F(FileUtil, WriteAndReadBackBinaryContent)
 
     // Replacing shortens the file and leaves no temporary behind.
     ASSERT_TRUE(writeVectorToFile({'x'}, path("f.bin")));
-    EXPECT_EQ(readFileToString(path("f.bin")), "x");
+    EXPECT_EQ(readFileToString(path("f.bin"), kLimit), "x");
     EXPECT_THAT(entries(), ::testing::ElementsAre("f.bin"));
 
     removeFile(path("f.bin"));
@@ -86,12 +89,64 @@ TEST_F(FileUtil, UnreadablePathsGiveEmptyResults)
         EXPECT_EQ(getFileSize(p), std::streampos(-1)) << p;
         EXPECT_EQ(getFileLength(p), -1) << p;
         std::int64_t length = 99;
-        EXPECT_EQ(readFileBytes(p, length), nullptr) << p;
+        EXPECT_EQ(readFileBytes(p, length, kLimit), nullptr) << p;
         EXPECT_EQ(length, 0) << p;
-        EXPECT_TRUE(readFileToVector(p).empty()) << p;
-        EXPECT_EQ(readFileToString(p), "") << p;
+        EXPECT_TRUE(readFileToVector(p, kLimit).empty()) << p;
+        EXPECT_EQ(readFileToString(p, kLimit), "") << p;
         EXPECT_EQ(fileCrc32(p), 0u) << p;
     }
+}
+
+// A file above the limit of its kind is refused before anything is allocated for it, however
+// large it is (a sparse file takes no room on the disk): the reason names the file, its size and
+// the limit. A file of the limit itself is read.
+TEST_F(FileUtil, AFileAboveTheLimitOfItsKindIsRefusedWithItsSize)
+{
+    const std::string huge = path("huge.json");
+    ASSERT_TRUE(writeStringToFile(huge, ""));
+    ASSERT_EQ(::truncate(huge.c_str(), 40LL << 30), 0);
+    const std::string expected = huge + " is 40 GB, more than the 256 MB a file of its kind can be";
+    std::string why;
+    EXPECT_EQ(readFileToString(huge, 256 << 20, &why), "");
+    EXPECT_EQ(why, expected);
+    why.clear();
+    EXPECT_TRUE(readFileToVector(huge, 256 << 20, &why).empty());
+    EXPECT_EQ(why, expected);
+    std::int64_t length = 7;
+    why.clear();
+    EXPECT_EQ(readFileBytes(huge, length, 256 << 20, &why), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(why, expected);
+
+    ASSERT_TRUE(writeStringToFile(path("five"), "12345"));
+    why.clear();
+    EXPECT_EQ(readFileToString(path("five"), 5, &why), "12345");
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(readFileToString(path("five"), 4, &why), "");
+    EXPECT_EQ(why, path("five") + " is 5 bytes, more than the 4 bytes a file of its kind can be");
+    EXPECT_EQ(readFileToString(path("missing"), 4, &why), "");
+    EXPECT_EQ(why, path("missing") + " cannot be read: it is missing or is not a file");
+
+    EXPECT_EQ(describeByteCount(1), "1 byte");
+    EXPECT_EQ(describeByteCount(1023), "1023 bytes");
+    EXPECT_EQ(describeByteCount(3 << 20 | 300 << 10), "3.3 MB");
+}
+
+// A file that cannot be read is set aside under the first free name, never copied.
+TEST_F(FileUtil, AFileIsSetAsideUnderTheFirstFreeName)
+{
+    ASSERT_TRUE(writeStringToFile(path("meta.json"), "first"));
+    ASSERT_TRUE(writeStringToFile(path("meta.json.damaged"), "earlier"));
+    struct stat before {};
+    ASSERT_EQ(::stat(path("meta.json").c_str(), &before), 0);
+    EXPECT_EQ(setFileAside(path("meta.json")), path("meta.json.damaged.1"));
+    struct stat after {};
+    ASSERT_EQ(::stat(path("meta.json.damaged.1").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "renamed, not copied";
+    EXPECT_THAT(entries(), ::testing::ElementsAre("meta.json.damaged", "meta.json.damaged.1"));
+    std::string why;
+    EXPECT_EQ(setFileAside(path("meta.json"), &why), "");
+    EXPECT_FALSE(why.empty());
 }
 
 TEST_F(FileUtil, WritingIntoAMissingFolderFailsCleanly)
@@ -109,7 +164,7 @@ TEST_F(FileUtil, CopyReplacesTargetAndReports)
     EXPECT_TRUE(fileCopy(path("src.txt"), path("dst.txt")));
     EXPECT_EQ(tvk::test::takeReports(),
               "fileCopy() - Copied " + path("src.txt") + " to " + path("dst.txt") + "\n");
-    EXPECT_EQ(readFileToString(path("dst.txt")), "new content");
+    EXPECT_EQ(readFileToString(path("dst.txt"), kLimit), "new content");
     EXPECT_THAT(entries(), ::testing::ElementsAre("dst.txt", "src.txt"));
 }
 
@@ -119,7 +174,7 @@ TEST_F(FileUtil, CopyOntoItselfDoesNothing)
     tvk::test::captureReports();
     EXPECT_TRUE(fileCopy(path("a.txt"), path("a.txt")));
     EXPECT_EQ(tvk::test::takeReports(), "");
-    EXPECT_EQ(readFileToString(path("a.txt")), "keep");
+    EXPECT_EQ(readFileToString(path("a.txt"), kLimit), "keep");
 }
 
 TEST_F(FileUtil, FailedCopyKeepsTheTarget)
@@ -130,7 +185,7 @@ TEST_F(FileUtil, FailedCopyKeepsTheTarget)
         EXPECT_FALSE(fileCopy(source, path("dst.txt")));
         EXPECT_EQ(tvk::test::takeReports(),
                   "fileCopy() - ERROR! Could not copy " + source + " to " + path("dst.txt") + "\n");
-        EXPECT_EQ(readFileToString(path("dst.txt")), "precious");
+        EXPECT_EQ(readFileToString(path("dst.txt"), kLimit), "precious");
     }
     EXPECT_THAT(entries(), ::testing::ElementsAre("dst.txt"));
 }
@@ -147,13 +202,13 @@ TEST_F(FileUtil, FilesReplacedTogetherAllChangeOrNoneDoes)
         return false;
     };
     EXPECT_FALSE(replaceFiles({{path("a.png"), write("new picture")}, {path("a.json"), fail}}));
-    EXPECT_EQ(readFileToString(path("a.png")), "old picture");
-    EXPECT_EQ(readFileToString(path("a.json")), "old sheet");
+    EXPECT_EQ(readFileToString(path("a.png"), kLimit), "old picture");
+    EXPECT_EQ(readFileToString(path("a.json"), kLimit), "old sheet");
     EXPECT_THAT(entries(), ::testing::ElementsAre("a.json", "a.png"));
 
     EXPECT_TRUE(replaceFiles({{path("a.png"), write("new picture")}, {path("a.json"), write("new sheet")}}));
-    EXPECT_EQ(readFileToString(path("a.png")), "new picture");
-    EXPECT_EQ(readFileToString(path("a.json")), "new sheet");
+    EXPECT_EQ(readFileToString(path("a.png"), kLimit), "new picture");
+    EXPECT_EQ(readFileToString(path("a.json"), kLimit), "new sheet");
     EXPECT_THAT(entries(), ::testing::ElementsAre("a.json", "a.png"));
 }
 
@@ -166,7 +221,7 @@ TEST_F(FileUtil, LargeCopyIsComplete)
     tvk::test::captureReports();
     ASSERT_TRUE(fileCopy(path("big.bin"), path("copy.bin")));
     tvk::test::takeReports();
-    EXPECT_EQ(readFileToVector(path("copy.bin")), big);
+    EXPECT_EQ(readFileToVector(path("copy.bin"), kLimit), big);
 }
 
 TEST(PathUtil, SplitsNamesFoldersAndExtensions)
@@ -200,7 +255,7 @@ TEST_F(FileUtil, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile)
         rlimit limit{64, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         const bool written = writeStringToFile(path("doc.txt"), std::string(4096, 'n'));
-        std::_Exit(!written && readFileToString(path("doc.txt")) == "old" ? 0 : 1);
+        std::_Exit(!written && readFileToString(path("doc.txt"), kLimit) == "old" ? 0 : 1);
     };
     EXPECT_EXIT(saveUnderALimit(),
         ::testing::ExitedWithCode(0), "");

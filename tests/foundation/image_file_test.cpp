@@ -1,10 +1,11 @@
 #include "foundation/image_file.h"
 
 #include "foundation/file_util.h"
+#include "support/black_png.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,50 +94,36 @@ TEST_F(ImageFile, ImageLoadFailuresAreReported)
     }
 }
 
-// A valid grey PNG of the given size, all black: a few dozen kilobytes for millions of pixels.
-static std::string blackPng(unsigned width, unsigned height)
-{
-    const auto be32 = [](unsigned v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const auto chunk = [&](const std::string& type, const std::string& data) {
-        const std::string body = type + data;
-        return be32(unsigned(data.size())) + body +
-               be32(unsigned(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-    };
-    z_stream z{};
-    deflateInit(&z, 9);
-    std::string packed;
-    const std::string row(width + 1, '\0'); // filter byte and black pixels
-    std::vector<unsigned char> out(1 << 16);
-    for (unsigned y = 0; y <= height; ++y) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-        z.avail_in = y < height ? uInt(row.size()) : 0;
-        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            deflate(&z, flush);
-            packed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5)) +
-           chunk("IDAT", packed) + chunk("IEND", "");
-}
-
 TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
 {
-    writeStringToFile(at("huge.png"), blackPng(8200, 8200));
+    writeStringToFile(at("huge.png"), tvk::test::blackPng(8200, 8200));
     int w = 0, h = 0;
     EXPECT_TRUE(readImageSize(at("huge.png"), w, h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(8200, 8200));
     captureReports();
-    EXPECT_EQ(loadAppleImage(at("huge.png"), w, h), nullptr);
-    EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- Image " + at("huge.png") +
-                                 " of 8200 x 8200 pixels is larger than 67108864 pixels\n");
+    std::string why;
+    EXPECT_EQ(loadAppleImage(at("huge.png"), w, h, true, &why), nullptr);
+    const std::string tooManyPixels =
+        at("huge.png") + " is 8200 x 8200 pixels, more than the 67108864 pixels (8192 x 8192) a picture can have";
+    EXPECT_EQ(why, tooManyPixels);
+    EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- " + tooManyPixels + "\n");
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
 
-    writeStringToFile(at("small.png"), blackPng(3, 2));
+    // Sides the decoder refuses without saying what they are come from the header, however large.
+    std::string header = tvk::test::blackPng(3, 2);
+    header.replace(16, 8, "\xff\xff\xff\x2f\xff\x4e\x40\xbd");
+    writeStringToFile(at("wide.png"), header);
+    EXPECT_EQ(loadAppleImage(at("wide.png"), w, h, true, &why), nullptr);
+    EXPECT_EQ(why, at("wide.png") + " is 4294967087 x 4283318461 pixels, more than the 67108864 pixels (8192 x 8192) "
+                                    "a picture can have");
+
+    // A file larger than any picture is refused before the decoder sees it (a sparse file).
+    writeStringToFile(at("bloated.png"), tvk::test::blackPng(3, 2));
+    ASSERT_EQ(::truncate(at("bloated.png").c_str(), 600LL << 20), 0);
+    EXPECT_EQ(loadAppleImage(at("bloated.png"), w, h, true, &why), nullptr);
+    EXPECT_EQ(why, at("bloated.png") + " is 600 MB, more than the 512 MB a file of its kind can be");
+
+    writeStringToFile(at("small.png"), tvk::test::blackPng(3, 2));
     EXPECT_TRUE(readImageSize(at("small.png"), w, h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(3, 2));
     unsigned char* pixels = loadAppleImage(at("small.png"), w, h);
@@ -154,7 +141,7 @@ TEST_F(ImageFile, ImageSaveFailuresKeepThePreviousFile)
     writeStringToFile(at("keep.png"), "previous");
     EXPECT_FALSE(saveAppleImage(at("keep.png"), nullptr, 2, 2, false));
     EXPECT_FALSE(saveAppleImage(at("keep.png"), pixels.data(), 0, 2, false));
-    EXPECT_EQ(readFileToString(at("keep.png")), "previous");
+    EXPECT_EQ(tvk::test::fileBytes(at("keep.png")), "previous");
     EXPECT_FALSE(saveAppleImage(at("no/such/folder.png"), pixels.data(), 2, 2, false));
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/ogawa_writer.h"
+#include "support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ TEST(OgawaWriter, OffsetsFollowTheOrderOfWritingForSmallAndLargeBlocks)
         EXPECT_EQ(out.size(), ogawaWriter::kHeaderSize + 11 + (8 + large.size() + 3) + 11 + 8 + 8 * 5);
         return out.finish(root);
     }));
-    const std::vector<std::uint8_t> bytes = readFileToVector(path);
+    const std::vector<std::uint8_t> bytes = tvk::test::fileVector(path);
     std::remove(path.c_str());
 
     const std::uint64_t dataBit = ogawaWriter::kDataBit;

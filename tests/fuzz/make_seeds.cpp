@@ -22,6 +22,7 @@
 #include "foundation/block_compress.h"
 #include "foundation/data_serialize.h"
 #include "foundation/fbx_scene.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "model/anchor_point_holder.h"
@@ -72,7 +73,8 @@ void seed(const std::string& target, const std::string& name, const std::string&
 
 void seedFile(const std::string& target, const std::string& name, const fs::path& file)
 {
-    seed(target, name, readFileToString(file.string()));
+    // Every file seeded is the program's own, of some megabytes at most.
+    seed(target, name, readFileToString(file.string(), fileLimits::kCharacterDocument));
 }
 
 std::string compact(const rapidjson::Value& value)
@@ -158,7 +160,7 @@ void projectSeeds(const fs::path& folder)
     makeProject(folder);
     const fs::path character = folder / "character.csf";
     if (!saveCharacterData(character.string(), "seed", true)) std::cout << "The project was not saved\n";
-    const std::string text = readFileToString(character.string());
+    const std::string text = readFileToString(character.string(), fileLimits::kCharacterDocument);
     for (const char* target : {"fuzz_project_restore", "fuzz_json_node_layer", "fuzz_section_files",
                                "fuzz_anchor_holder_file"})
         seed(target, "character.csf", text);
@@ -230,7 +232,7 @@ void runtimeSeeds(const fs::path& folder)
     std::vector<meshBoneExportPacket> packets = {character.packet("walk", 0, 12), character.packet("run", 2, 8)};
     const fs::path json = folder / "character_data.json";
     character.write(packets, json.string(), 1.0f, 3);
-    const std::string text = readFileToString(json.string());
+    const std::string text = readFileToString(json.string(), fileLimits::kRuntimeCharacter);
     seed("fuzz_runtime_json", "character_data.json", text);
     seed("fuzz_flat_binary", "character_data.json", text);
 

@@ -11,6 +11,7 @@
 
 #include "foundation/file_util.h"
 #include "import/mesh_project_model.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 #include <sys/stat.h>
@@ -97,7 +98,7 @@ TEST(MeshProjectLoad, MaterialLibrariesAreReadBesideTheMeshAndOnlyAsFiles)
     const fs::path pipe = folder / "pipe.mtl";
     fs::remove(pipe);
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const std::string quads = readFileToString(meshFixture("quads.obj"));
+    const std::string quads = tvk::test::fileBytes(meshFixture("quads.obj"));
     const struct {
         std::string library;
         std::vector<std::string> materials;
@@ -172,7 +173,7 @@ TEST(MeshProjectAuthorSet, WrittenCompactlyAndReadBackTheSame)
     const std::string path = tvk::test::scratchPath("painted.json").string();
     ASSERT_TRUE(saved.writeFile(path));
 
-    const std::string text = readFileToString(path);
+    const std::string text = tvk::test::fileBytes(path);
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.find(": "), std::string::npos);
     std::vector<size_t> at;
@@ -237,7 +238,7 @@ std::string editedAuthorSet(const std::string& from, const std::string& to)
 {
     const std::string path = tvk::test::scratchPath("painted.json").string();
     paintedAuthorSet().writeFile(path);
-    std::string text = readFileToString(path);
+    std::string text = tvk::test::fileBytes(path);
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
@@ -269,7 +270,7 @@ TEST(MeshProjectAuthorSet, HandEditedAndStaleFilesAreHandledSafely)
         const std::string copy = tvk::test::scratchPath("edited_quads.obj").string();
         fileCopy(meshFixture("quads.obj"), copy);
         const std::string path = editedAuthorSet(meshFixture("quads.obj"), copy);
-        writeStringToFile(copy, readFileToString(copy) + "# touched\n");
+        writeStringToFile(copy, tvk::test::fileBytes(copy) + "# touched\n");
         authorObj author;
         EXPECT_TRUE(author.readFile(path, message));
         EXPECT_TRUE(author.regions.empty());

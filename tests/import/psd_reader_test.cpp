@@ -12,6 +12,7 @@
 
 #include "foundation/file_util.h"
 #include "import/psd_reader.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -20,7 +21,7 @@ using psdReader::psdDocument;
 
 std::vector<unsigned char> psdFixture(const std::string& name)
 {
-    std::vector<unsigned char> bytes = readFileToVector(tvk::test::dataPath("psd/" + name).string());
+    std::vector<unsigned char> bytes = tvk::test::fileVector(tvk::test::dataPath("psd/" + name).string());
     EXPECT_FALSE(bytes.empty()) << name;
     return bytes;
 }
@@ -34,7 +35,7 @@ bool psdToolsInstalled()
 nlohmann::json psdToolsView(const std::string& name)
 {
     const std::string folder = tvk::test::dataPath("psd").string();
-    if (!psdToolsInstalled()) return nlohmann::json::parse(readFileToString(folder + "/" + name + ".expected.json"));
+    if (!psdToolsInstalled()) return nlohmann::json::parse(tvk::test::fileBytes(folder + "/" + name + ".expected.json"));
     const std::string command = "/usr/bin/python3 " + folder + "/dump_with_psd_tools.py " + folder + "/" + name + ".psd";
     std::string out;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {

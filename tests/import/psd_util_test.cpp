@@ -12,6 +12,7 @@
 #include "foundation/image_file.h"
 #include "import/psd_reader.h"
 #include "import/psd_util.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(PsdLayers, ExtractWritesEveryLayerWithPixelsTopmostFirst)
     EXPECT_EQ(layout.regions[0].right, 44.0f);
 
     // Each PNG holds the layer's pixels as the reader decodes them.
-    const std::vector<unsigned char> bytes = readFileToVector(psdFixturePath("layers.psd"));
+    const std::vector<unsigned char> bytes = tvk::test::fileVector(psdFixturePath("layers.psd"));
     psdReader::psdDocument doc;
     ASSERT_TRUE(doc.parse(bytes.data(), bytes.size(), error));
     for (const psdLayerRegion& region : layout.regions) {
@@ -77,7 +78,7 @@ TEST(PsdLayers, ThreeLayersComeOutTopmostFirstAndWithoutAFolderNothingIsWritten)
 
 TEST(PsdLayers, LayerNamesCannotLeadOutOfTheFolder)
 {
-    std::vector<unsigned char> bytes = readFileToVector(psdFixturePath("raw.psd"));
+    std::vector<unsigned char> bytes = tvk::test::fileVector(psdFixturePath("raw.psd"));
     const std::string body = "body";
     const auto at = std::search(bytes.begin(), bytes.end(), body.begin(), body.end());
     ASSERT_NE(at, bytes.end());
@@ -99,7 +100,7 @@ TEST(PsdLayers, LayerNamesCannotLeadOutOfTheFolder)
 // decoded or written: the three layers of the fixture made 8192 x 8192 each.
 TEST(PsdLayers, LayersTooLargeForAnyAtlasAreRefusedBeforeDecoding)
 {
-    std::vector<unsigned char> bytes = readFileToVector(psdFixturePath("raw.psd"));
+    std::vector<unsigned char> bytes = tvk::test::fileVector(psdFixturePath("raw.psd"));
     psdReader::psdDocument doc;
     std::string error;
     ASSERT_TRUE(doc.parse(bytes.data(), bytes.size(), error)) << error;
@@ -134,7 +135,7 @@ TEST(PsdLayers, LayoutFileOfTheOneLayerCanvasIsExact)
 {
     const std::string layoutPath = tvk::test::scratchPath("arm_layout.json").string();
     ASSERT_TRUE(psdUtil::exportLayersAndLayout(psdFixturePath("arm.psd"), layoutPath));
-    EXPECT_EQ(readFileToString(layoutPath),
+    EXPECT_EQ(tvk::test::fileBytes(layoutPath),
               R"({"header":{"canvasWidth":1024,"canvasHeight":768},)"
               R"("regions":[{"width":200,"height":150,"x":10,"y":20,"name":"arm"}]})");
 
@@ -159,7 +160,7 @@ TEST(PsdLayers, ABadFileGivesNothingAndLeavesTheOldLayoutAlone)
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(psdUtil::exportLayersAndLayout(path, layoutPath));
     }
-    EXPECT_EQ(readFileToString(layoutPath), "old");
+    EXPECT_EQ(tvk::test::fileBytes(layoutPath), "old");
 }
 
 TEST(PsdLayers, BlankPngIsTransparentBlack)

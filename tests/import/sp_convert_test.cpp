@@ -31,6 +31,7 @@
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "state/engine_state.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -58,7 +59,7 @@ protected:
         project = path("hero.tvkProj");
     }
 
-    static json skeleton() { return json::parse(readFileToString(tvk::test::dataPath("skeleton/hero.json").string())); }
+    static json skeleton() { return json::parse(tvk::test::fileBytes(tvk::test::dataPath("skeleton/hero.json").string())); }
     void writeSkeleton(const json& doc) const { ASSERT_TRUE(writeStringToFile(path("hero.json"), doc.dump())); }
 
     bool convert(int grid = 40, float fps = 24.0f, float scale = 1.0f)
@@ -97,7 +98,7 @@ TEST_F(SkeletonConvert, TheExportBecomesAProjectOfBonesRegionsWeightsAndClips)
             "conversion. Clip Name: reach"},
         {1, "No animation data for: reach"}};
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(readFileToString(project + "/character.png"), readFileToString(path("hero.png")));
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.png"), tvk::test::fileBytes(path("hero.png")));
 
     open("wave");
     const meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
@@ -205,7 +206,7 @@ TEST_F(SkeletonConvert, AnExportWithoutAnimationsStillMakesAProject)
 TEST_F(SkeletonConvert, AnAtlasRegionWithoutArtworkOfItsOwnIsReported)
 {
     // A region over an empty part of the page: the tail, nearest to it, names one region for both.
-    ASSERT_TRUE(writeStringToFile(path("hero.atlas"), readFileToString(path("hero.atlas")) +
+    ASSERT_TRUE(writeStringToFile(path("hero.atlas"), tvk::test::fileBytes(path("hero.atlas")) +
                                                           "spare\n  rotate: false\n  xy: 200, 200\n  size: 32, 32\n"
                                                           "  orig: 32, 32\n  offset: 0, 0\n  index: -1\n"));
     ASSERT_TRUE(convert());
@@ -275,7 +276,7 @@ TEST_F(SkeletonConvert, ADamagedExportStopsWithAMessageAndWritesNothing)
         EXPECT_FALSE(convert(c.grid, c.fps));
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.back(), (std::pair<int, std::string>{-1, c.message}));
-        EXPECT_EQ(readFileToString(project + "/character.csf"), "the project before");
+        EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), "the project before");
         EXPECT_FALSE(fs::exists(project + "/character.png"));
     }
     // Not JSON at all: the parser's reason with its place.
@@ -362,7 +363,7 @@ TEST_F(SkeletonConvert, AFailedWriteKeepsTheProjectThatWasThere)
         EXPECT_FALSE(convert());
     }
     EXPECT_EQ(log.back(), (std::pair<int, std::string>{-1, "Could not write the project into: " + project}));
-    EXPECT_EQ(readFileToString(project + "/character.csf"), "the project before");
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), "the project before");
     EXPECT_FALSE(fs::exists(project + "/character.png"));
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/file_util.h"
 #include "list_test_support.h"
 #include "model/anchor_point_holder.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using testing::HasSubstr;
@@ -55,7 +56,7 @@ TEST(AnchorPointHolder, RuntimeDataIsScaledIntoTheExportedFile)
 
     // No file yet: the file holds only the anchors, scaled.
     ASSERT_TRUE(holder.writeRuntimeData(path, 0.5f));
-    EXPECT_EQ(readFileToString(path), R"({"AnchorPoints":{"name":"Anchor Points","type":"anchorPointHolder",)"
+    EXPECT_EQ(tvk::test::fileBytes(path), R"({"AnchorPoints":{"name":"Anchor Points","type":"anchorPointHolder",)"
                                       R"("anchors":[{"name":"walk","type":"anchorPoint","anim_clip":"walk",)"
                                       R"("point":[5.0,2.0]}]}})");
     // The project keeps the unscaled point.
@@ -64,7 +65,7 @@ TEST(AnchorPointHolder, RuntimeDataIsScaledIntoTheExportedFile)
     // A second export replaces the member and keeps what the runtime writer put there.
     ASSERT_TRUE(writeStringToFile(path, R"({"meshes":[1,2],"AnchorPoints":{"old":true},"tail":0})"));
     ASSERT_TRUE(holder.writeRuntimeData(path, 2.0f));
-    const std::string text = readFileToString(path);
+    const std::string text = tvk::test::fileBytes(path);
     EXPECT_THAT(text, testing::StartsWith(R"({"meshes":[1,2],"tail":0,"AnchorPoints":{)"));
     EXPECT_THAT(text, HasSubstr(R"("point":[20.0,8.0])"));
     EXPECT_EQ(text.find("AnchorPoints"), text.rfind("AnchorPoints"));
@@ -82,6 +83,6 @@ TEST(AnchorPointHolder, RuntimeDataLeavesAFileThatIsNoJsonObject)
         EXPECT_FALSE(holder.writeRuntimeData(path, 1.0f));
         EXPECT_THAT(tvk::test::takeReports(), HasSubstr("anchorPointHolder::writeRuntimeData() - ERROR! " +
                                                         path + " is not a JSON object"));
-        EXPECT_EQ(readFileToString(path), damaged);
+        EXPECT_EQ(tvk::test::fileBytes(path), damaged);
     }
 }

@@ -14,6 +14,7 @@
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
 #include "rig_fixture.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using rigtest::ownedComposition;
@@ -215,7 +216,7 @@ TEST_F(DamagedRig, IsRepairedAndTheRepairsAreReported)
         "meshBoneComposition::dataRead() - WARNING! Fixing Invalid Bone Weights: bone_0",
         "meshBoneComposition::dataRead() - WARNING! Fixing Invalid Bone Weights: bone_1"};
     spdlog::get("TarvickLogger")->flush();
-    const std::string log = readFileToString((dir / "tarvick_log.txt").string());
+    const std::string log = tvk::test::fileBytes((dir / "tarvick_log.txt").string());
     for (const std::string& line : expected) {
         EXPECT_THAT(out, HasSubstr(line + "\n"));
         EXPECT_THAT(log, HasSubstr(line));

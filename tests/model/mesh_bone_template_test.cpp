@@ -10,6 +10,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_template.h"
 #include "rig_fixture.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using rigtest::pt;
@@ -151,7 +152,7 @@ TEST(MeshBoneTemplate, FileRoundTrip)
     t.setDescription("Two arms");
     ASSERT_TRUE(writeStringToFile(path, "old"));
     ASSERT_TRUE(t.writeFile(path));
-    const std::string text = readFileToString(path);
+    const std::string text = tvk::test::fileBytes(path);
     EXPECT_THAT(text, testing::StartsWith(R"({"all_bones":{"1":{"name":"spine","id":1,"restParentMat":[)"));
     EXPECT_THAT(text, testing::EndsWith(
                           R"("bone_body_map":{"arm":"upper"},"caption":"Biped","description":"Two arms"})"));

@@ -8,6 +8,7 @@
 #include "foundation/base64.h"
 #include "foundation/file_util.h"
 #include "model/morph_shape.h"
+#include "support/file_bytes.h"
 
 using MorphCoordsEncode::MorphShape;
 using json = nlohmann::json;
@@ -20,7 +21,7 @@ struct morphFile {
                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json"))
                            .string();
     ~morphFile() { std::filesystem::remove(path); }
-    json read() const { return json::parse(readFileToString(path)); }
+    json read() const { return json::parse(tvk::test::fileBytes(path)); }
 };
 
 MorphShape namedTriangle()
@@ -93,7 +94,7 @@ TEST(MorphShape, WritesAndReadsBackKeepingOtherMembers)
     EXPECT_EQ(written["MorphTargets"]["MorphShape"][1][0], "frown");
     EXPECT_EQ(written["MorphTargets"]["CenterData"], json::array({true, "open"}));
     // Indented by four spaces, members sorted by name.
-    const std::string text = readFileToString(file.path);
+    const std::string text = tvk::test::fileBytes(file.path);
     EXPECT_NE(text.find("\n    \"MorphRes\""), std::string::npos);
     EXPECT_LT(text.find("\"MorphRes\""), text.find("\"meshes\""));
 
@@ -125,7 +126,7 @@ TEST(MorphShape, DamagedFilesAreRefusedAndLoseNothing)
         SCOPED_TRACE(text);
         ASSERT_TRUE(writeStringToFile(file.path, text));
         EXPECT_FALSE(shape.writeToFile(file.path, true));
-        EXPECT_EQ(readFileToString(file.path), text);
+        EXPECT_EQ(tvk::test::fileBytes(file.path), text);
     }
     std::filesystem::remove(file.path);
     EXPECT_TRUE(shape.writeToFile(file.path, false));

@@ -8,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "list_test_support.h"
 #include "model/skin_swap_collection.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using ::testing::ElementsAre;
@@ -145,7 +146,7 @@ TEST_F(SkinSwapFileTest, ExportedFileGetsOneListBesideItsData)
     ASSERT_TRUE(swaps.writeSkinSwapsToFile(path));
     ASSERT_TRUE(swaps.writeSkinSwapsToFile(path));
 
-    rapidjson::Document doc = parse(readFileToString(path));
+    rapidjson::Document doc = parse(tvk::test::fileBytes(path));
     ASSERT_TRUE(doc.IsObject());
     EXPECT_EQ(doc.MemberCount(), 2u);
     EXPECT_EQ(doc["meshes"].Size(), 2u);
@@ -161,7 +162,7 @@ TEST_F(SkinSwapFileTest, AFileThatIsNoJsonObjectIsLeftAsItWas)
     tvk::test::captureReports();
     EXPECT_FALSE(swaps.writeSkinSwapsToFile(path));
     EXPECT_THAT(tvk::test::takeReports(), testing::HasSubstr("ERROR"));
-    EXPECT_EQ(readFileToString(path), "[1, 2");
+    EXPECT_EQ(tvk::test::fileBytes(path), "[1, 2");
 }
 
 } // namespace

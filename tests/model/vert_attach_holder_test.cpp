@@ -4,6 +4,7 @@
 #include "foundation/file_util.h"
 #include "list_test_support.h"
 #include "model/vert_attach_holder.h"
+#include "support/file_bytes.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -68,7 +69,7 @@ TEST(VertAttachHolder, RoundTripsItsSectionAndItsRuntimeMember)
     const std::string path = folder.file("data.json");
     ASSERT_TRUE(writeStringToFile(path, R"({"VertAttachments":1,"meshes":[]})"));
     ASSERT_TRUE(holder.writeRuntimeData(path));
-    const std::string runtime = readFileToString(path);
+    const std::string runtime = tvk::test::fileBytes(path);
     EXPECT_THAT(runtime,
                 testing::StartsWith(R"({"meshes":[],"VertAttachments":{"name":"Vert Attachments",)"));
     EXPECT_EQ(runtime.find("VertAttachments"), runtime.rfind("VertAttachments"));

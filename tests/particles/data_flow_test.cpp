@@ -282,7 +282,7 @@ TEST_F(DataFlow, DamagedGraphsAreReportedAndLeftOut)
         {"properties that are no list", R"({"m_Objects":[{"m_obj_id":1,"m_objType":"WIND_FIELD","m_properties":7}]})",
          "\"m_properties\" is not a list"},
         {"wires without an id",
-         section(node(1, "RADIAL_SOURCE", intProp("SpawnNum", "1", R"(7, {"m_prop_name":"EmissionIdx"})"))),
+         section(node(1, "RADIAL_SOURCE", intProp("SpawnNum", "1", R"({"m_prop_name":"EmissionIdx"})"))),
          "a wire without"},
         {"a name of the wrong type", R"({"m_Objects":[{"m_obj_id":1,"m_objType":"WIND_FIELD","m_objName":3}]})",
          "of the wrong type"},
@@ -316,6 +316,51 @@ TEST_F(DataFlow, DamagedGraphsAreReportedAndLeftOut)
     }
 }
 
+// Inputs that each take one wire, saved with 64: each input's list is refused whole, with one
+// report, before any wire of it is read (one report a wire made a graph of the most nodes take
+// seconds to read), and the node keeps the wiring it was made with.
+TEST_F(DataFlow, InputsSavedWithMoreWiresThanTheyTakeAreRefusedOnceEach)
+{
+    constexpr int kNodes = 256, kRoots = 64;
+    const char* const inputs[] = {"SpawnNum", "SpriteImage", "SpriteAnimFramePause", "TrailNum"};
+    std::string text = R"({"m_Objects":[)";
+    for (int k = 1; k <= kNodes; ++k) {
+        const std::string id = std::to_string(k);
+        text += std::string(k > 1 ? "," : "") + R"({"m_obj_id":)" + id + R"(,"m_objType":"RADIAL_SOURCE",)" +
+                R"("m_objName":"n)" + id + R"(","m_properties":[)";
+        for (const char* input : inputs) {
+            text += std::string(input == inputs[0] ? "" : ",") + R"({"propertyType":"INT","m_name":")" + input +
+                    R"(","intVal":1,"m_max_connect_in_num":1,"m_connections":[)";
+            for (int root = 1; k > kRoots && root <= kRoots; ++root)
+                text += std::string(root > 1 ? "," : "") + R"({"m_prop_name":"EmissionIdx","m_obj_id":)" +
+                        std::to_string(root) + "}";
+            text += "]}";
+        }
+        text += "]}";
+    }
+    text += "]}";
+    rapidjson::Document doc;
+    ASSERT_FALSE(doc.Parse(text.c_str(), text.size()).HasParseError());
+    dataExSerialize::damageWatch watch;
+    tvk::test::captureReports();
+    mgr.readData(doc, doc);
+    const std::string reports = tvk::test::takeReports();
+    EXPECT_NE(watch.first().find("\"n65\" property \"SpawnNum\": \"m_connections\" holds 64 wires, more than the 1 "
+                                 "it takes; it is left out"),
+              std::string::npos)
+        << watch.first();
+    std::size_t refused = 0, lines = 0;
+    for (std::size_t at = 0; (at = reports.find('\n', at)) != std::string::npos; ++at) ++lines;
+    for (std::size_t at = 0; (at = reports.find("holds 64 wires", at)) != std::string::npos; ++at) ++refused;
+    EXPECT_EQ(refused, std::size_t(kNodes - kRoots) * std::size(inputs));
+    EXPECT_EQ(lines, refused) << "nothing is reported wire by wire";
+    ASSERT_EQ(mgr.getObjects().size(), std::size_t(kNodes));
+    for (const auto& object : mgr.getObjects())
+        for (const char* input : inputs) EXPECT_TRUE(object->getProperty(input)->m_connections.empty());
+    mgr.rebuildDependencies();
+    for (const auto& object : mgr.getObjects()) EXPECT_TRUE(object->evaluate(object->m_framePass));
+}
+
 TEST_F(DataFlow, NodesOfUnknownKindsAreKeptWithTheirWires)
 {
     const std::string text =
@@ -332,3 +377,4 @@ TEST_F(DataFlow, NodesOfUnknownKindsAreKeptWithTheirWires)
     auto added = add<doubler>(mgr);
     EXPECT_EQ(added->m_obj_id, 10) << "the kept node's id stays taken";
 }
+

@@ -9,6 +9,7 @@
 #include "particles/particle_cache.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +83,7 @@ TEST(ParticleCache, DamagedFilesKeepTheFrames)
     cache.frames[1][0].push_back(snapshot(0, 1.0f));
     const std::string path = tempPath("tvk_damaged.pcache");
     ASSERT_TRUE(cache.writeCacheFile(path));
-    std::vector<unsigned char> good = readFileToVector(path);
+    std::vector<unsigned char> good = tvk::test::fileVector(path);
 
     ParticleCache holder;
     holder.frames[5][0].push_back(snapshot(0, 9.0f));

@@ -2,6 +2,7 @@
 #include "render/program_set.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
+#include "support/file_bytes.h"
 #include "support/gl_context.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
@@ -86,7 +87,7 @@ TEST_F(ShaderPrograms, EveryShaderFileCompiles)
         SCOPED_TRACE(entry.path().filename().string());
         captureReports();
         const GLuint shader = esLoadShader(extension == ".vsh" ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
-                                           readFileToString(entry.path().string()));
+                                           tvk::test::fileBytes(entry.path().string()));
         EXPECT_EQ(takeReports(), "");
         EXPECT_NE(shader, 0u);
         glDeleteShader(shader);

@@ -12,6 +12,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_manager.h"
 #include "support/alembic_check.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using namespace playertest;
@@ -210,7 +211,7 @@ TEST_F(exportFixture, BadInputOrAFailedWriteKeepsThePreviousFileAndSaysWhy)
         EXPECT_FALSE(exportAlembic(jsonPath, abcPath, c.gap, c.scale, 0.1f));
         const std::string message = tvk::test::takeErrorReports();
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
-        EXPECT_EQ(readFileToString(abcPath), "previous");
+        EXPECT_EQ(tvk::test::fileBytes(abcPath), "previous");
     }
 
     writeCharacter(character());

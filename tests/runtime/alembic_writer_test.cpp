@@ -10,6 +10,7 @@
 #include "player_fixture.h"
 #include "runtime/alembic_writer.h"
 #include "support/alembic_check.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(AlembicArchive, AnEmptySceneHasTheFormatsByteLayout)
 {
     playertest::tempFolder folder;
     const std::vector<std::uint8_t> bytes =
-        readFileToVector(writeScene(folder, "a=b", [](abc::archiveWriter&) {}));
+        tvk::test::fileVector(writeScene(folder, "a=b", [](abc::archiveWriter&) {}));
     const std::uint64_t data = std::uint64_t(1) << 63;
     const auto u64At = [&](std::size_t at) {
         std::uint64_t v = 0;

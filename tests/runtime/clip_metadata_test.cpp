@@ -17,6 +17,7 @@
 #include "runtime/clip_metadata.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_meta_data.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using namespace playertest;
@@ -64,7 +65,7 @@ struct exportFolder {
     rapidjson::Document readMeta() const
     {
         rapidjson::Document doc;
-        doc.Parse(readFileToString(metaPath).c_str());
+        doc.Parse(tvk::test::fileBytes(metaPath).c_str());
         EXPECT_TRUE(doc.IsObject());
         return doc;
     }
@@ -80,7 +81,7 @@ TEST(ClipMetadata, WritesRegionsOrdersAndEventsThatThePlayerReadsBack)
     // Written again into the same folder, as a second export does: still one copy of each.
     ASSERT_TRUE(writeClipMetadata(out.runtimePath, out.metaPath, out.projectPath));
 
-    const std::string text = readFileToString(out.metaPath);
+    const std::string text = tvk::test::fileBytes(out.metaPath);
     for (const char* key : {"\"meshes\"", "\"regionOrders\"", "\"eventTriggers\"", "\"skinSwapList\""}) {
         EXPECT_EQ(text.find(key), text.rfind(key)) << key;
     }
@@ -137,7 +138,7 @@ TEST(ClipMetadata, FailuresAreReportedAndLeaveTheFileAsItWas)
         SCOPED_TRACE(c.runtime + " " + c.meta + " " + c.project);
         ASSERT_TRUE(writeStringToFile(out.metaPath, before));
         EXPECT_FALSE(writeClipMetadata(c.runtime, c.meta, c.project));
-        EXPECT_EQ(readFileToString(out.metaPath), before);
+        EXPECT_EQ(tvk::test::fileBytes(out.metaPath), before);
     }
 }
 
@@ -196,7 +197,7 @@ TEST(PhysicsData, ListsTheBendPhysicsMotorsOnSimpleChainsPerClip)
     ASSERT_TRUE(writeStringToFile(metaPath, R"({"meshes": {"body": 1}, "physicsData": {"old": {}}})"));
     ASSERT_TRUE(TarvickModule::writePhysicsData(runtimePath, metaPath, projectPath));
     rapidjson::Document meta;
-    meta.Parse(readFileToString(metaPath).c_str());
+    meta.Parse(tvk::test::fileBytes(metaPath).c_str());
     ASSERT_TRUE(meta.IsObject());
     EXPECT_TRUE(meta.HasMember("meshes"));
     const rapidjson::Value& physics = meta["physicsData"];
@@ -210,9 +211,9 @@ TEST(PhysicsData, ListsTheBendPhysicsMotorsOnSimpleChainsPerClip)
     EXPECT_STREQ(chains["motor_5"][0].GetString(), "tail");
     EXPECT_STREQ(chains["motor_5"][1].GetString(), "tailTip");
 
-    const std::string before = readFileToString(metaPath);
+    const std::string before = tvk::test::fileBytes(metaPath);
     tvk::test::captureErrorReports();
     EXPECT_FALSE(TarvickModule::writePhysicsData((folder.dir / "none.json").string(), metaPath, projectPath));
     tvk::test::takeErrorReports();
-    EXPECT_EQ(readFileToString(metaPath), before);
+    EXPECT_EQ(tvk::test::fileBytes(metaPath), before);
 }

@@ -12,6 +12,7 @@
 #include "runtime/character_data_generated.h"
 #include "runtime/flat_binary_export.h"
 #include "runtime_fixture.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using rapidjson::Value;
@@ -194,7 +195,7 @@ TEST_F(FlatBinaryTest, HoldsEveryMemberOfTheJsonInItsTablesAndReportsItsSize)
         const std::string bytes = path("hero_character_data.bytes");
         tvk::test::captureReports();
         ASSERT_TRUE(convertJSONToFlatBinary(json, bytes));
-        const std::vector<unsigned char> buffer = readFileToVector(bytes);
+        const std::vector<unsigned char> buffer = tvk::test::fileVector(bytes);
         EXPECT_EQ(tvk::test::takeReports(), "Serialized Flat Binary File to: " + bytes +
                                                 " with file size of: " + std::to_string(buffer.size()) +
                                                 " bytes.\n");
@@ -210,7 +211,7 @@ TEST_F(FlatBinaryTest, ScalarsEqualToTheirDefaultsAreNotStored)
 {
     const std::string bytes = path("hero_character_data.bytes");
     ASSERT_TRUE(convertJSONToFlatBinary(writeJson(), bytes));
-    const std::vector<unsigned char> buffer = readFileToVector(bytes);
+    const std::vector<unsigned char> buffer = tvk::test::fileVector(bytes);
     const FlatRoot& root = *GetFlatRoot(buffer.data());
 
     // Region "body" has tag 0 and starts at point 0 and index 0; "arm" has tag 3.
@@ -366,6 +367,6 @@ TEST_F(FlatBinaryTest, WrittenFromMemoryEqualsConvertedFromTheFile)
             character.uvs.data(), direct, fullPrecision, character.swapItems, character.anchors, true, 5);
         tvk::test::takeReports();
         ASSERT_TRUE(convertedOk && directOk);
-        EXPECT_EQ(readFileToVector(direct), readFileToVector(converted)) << "full precision " << fullPrecision;
+        EXPECT_EQ(tvk::test::fileVector(direct), tvk::test::fileVector(converted)) << "full precision " << fullPrecision;
     }
 }

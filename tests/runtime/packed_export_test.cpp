@@ -17,6 +17,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_manager.h"
+#include "support/file_bytes.h"
 
 using namespace playertest;
 using namespace TarvickModule;
@@ -88,7 +89,7 @@ struct decoded {
 
 decoded decode(const std::string& path)
 {
-    const std::string bytes = readFileToString(path);
+    const std::string bytes = tvk::test::fileBytes(path);
     EXPECT_FALSE(bytes.empty()) << path;
     return {msgpack::unpack(bytes.data(), bytes.size())};
 }
@@ -232,7 +233,7 @@ TEST_F(packFixture, ACharacterWithoutClipsHoldsTheMeshAndTheStartBounds)
     doc["animation"] = json::object();
     writeCharacter(doc);
     ASSERT_TRUE(exportTarvickPack(jsonPath, packPath, "", false, false, 1, 2));
-    const std::string bytes = readFileToString(packPath);
+    const std::string bytes = tvk::test::fileBytes(packPath);
     // fixarray of 6, header ["base", "deform_comp2"], offsets [5, 6] as fixints.
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 23), std::string("\x96\x92\xa4"
@@ -365,7 +366,7 @@ TEST_F(packFixture, UnusableSettingsAndInputsAreRefusedAndKeepThePreviousFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(exportTarvickPack(c.json, packPath, c.meta, false, false, c.gap, c.mode));
-        EXPECT_EQ(readFileToString(packPath), previous);
+        EXPECT_EQ(tvk::test::fileBytes(packPath), previous);
     }
     EXPECT_FALSE(exportTarvickPack(jsonPath, (folder.dir / "no" / "such.tarvick_pack").string(), "", false,
                                    false, 1, 0));

@@ -19,6 +19,7 @@
 #include "model/mesh_render_region.h"
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
+#include "support/file_bytes.h"
 
 namespace runtimetest {
 
@@ -175,7 +176,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    static std::string slurp(const std::string& file) { return readFileToString(file); }
+    static std::string slurp(const std::string& file) { return tvk::test::fileBytes(file); }
     static void spit(const std::string& file, const std::string& text)
     {
         ASSERT_TRUE(writeStringToFile(file, text));

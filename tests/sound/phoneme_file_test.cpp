@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +99,15 @@ TEST_F(PhonemeFile, AHugeFileIsReadWithinBoundedMemory)
     EXPECT_EQ(readPhonemeFile(write(many), &notes).size(), kMaxPhonemeKeys);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "line 200001: more than 200000 keys: the rest of the file is not read");
+
+    // A file of gigabytes (sparse: it takes no room) is not read line by line at all.
+    const std::string sparse = write("1 O\n");
+    ASSERT_EQ(::truncate(sparse.c_str(), 5LL << 30), 0);
+    notes.clear();
+    EXPECT_TRUE(readPhonemeFile(sparse, &notes).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string refusal = "\" is 5 GB, more than the 64 MB a file of its kind can be";
+    EXPECT_EQ(notes[0].substr(notes[0].size() - std::min(notes[0].size(), refusal.size())), refusal) << notes[0];
 }
 
 TEST_F(PhonemeFile, AMissingFileGivesNoKeysAndSaysSo)

@@ -7,6 +7,7 @@
 
 #include "foundation/file_util.h"
 #include "sound/sound_asset_manager.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ TEST_F(soundAssetTest, IdsCountFromTheLargest)
     EXPECT_TRUE(assets.addSound("step", source));
     EXPECT_EQ(assets.getSoundId("step"), 1);
     EXPECT_EQ(assets.getSoundFilename(1, false), "tarvick_sound_1.wav");
-    EXPECT_EQ(readFileToString(inFolder("tarvick_sound_1.wav")), "RIFF-not-really");
+    EXPECT_EQ(tvk::test::fileBytes(inFolder("tarvick_sound_1.wav")), "RIFF-not-really");
 
     EXPECT_TRUE(assets.addSound("b", source));
     writeStringToFile(inFolder("sounds.data"),
@@ -140,7 +141,7 @@ TEST_F(soundAssetTest, FileRoundTripAndRemoval)
     assets.addSound("b", source);
     const std::string path = inFolder("sounds.data");
     assets.writeToFile(path);
-    EXPECT_EQ(readFileToString(path), R"({"sounds":{"1":{"name":"a","filename":"tarvick_sound_1.wav"},)"
+    EXPECT_EQ(tvk::test::fileBytes(path), R"({"sounds":{"1":{"name":"a","filename":"tarvick_sound_1.wav"},)"
                                       R"("2":{"name":"b","filename":"tarvick_sound_2.wav"}}})");
 
     soundAssetManager back;

@@ -17,6 +17,7 @@
 #include "state/engine_state_side_files.h"
 #include "state/engine_state.h"
 #include "state/posed_character_fixture.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 namespace engine_state = tvk::engine_state;
@@ -59,7 +60,7 @@ protected:
 
     nlohmann::json meta() const
     {
-        return nlohmann::json::parse(readFileToString(engine_state::getParticlesMetaPath()));
+        return nlohmann::json::parse(tvk::test::fileBytes(engine_state::getParticlesMetaPath()));
     }
 
     listtest::tempFolder folder;
@@ -114,7 +115,7 @@ TEST_F(SideFilesTest, ListedNamesOutsideTheCacheFormAreNeitherDeletedNorRead)
 
     engine_state::loadParticlesCache();
     engine_state::saveParticlesCache();
-    EXPECT_EQ(readFileToString(victim), "keep me");
+    EXPECT_EQ(tvk::test::fileBytes(victim), "keep me");
     EXPECT_EQ(meta()["ParticlesCache"]["walk"]["Files"][id], "particles_cache_" + id + ".0.pcache");
 }
 
@@ -123,7 +124,7 @@ TEST_F(SideFilesTest, CompositeClipsRoundTripClampedIntoTheirClips)
     engine_state::getCompositeClipMap()["combo"] = {{"walk", 0, 500, 0}, {"gone", 1, 2, 1}, {"run", 5, 10, 2}};
     const std::string path = file("composite.json");
     ASSERT_TRUE(engine_state::saveCompositeClips(path, false));
-    const nlohmann::json saved = nlohmann::json::parse(readFileToString(path));
+    const nlohmann::json saved = nlohmann::json::parse(tvk::test::fileBytes(path));
     EXPECT_EQ(saved["CompositeClips"]["combo"][0]["start"], "0");
     EXPECT_FALSE(saved["CompositeClips"]["combo"][0].contains("order"));
 
@@ -150,7 +151,7 @@ TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
 
     writeStringToFile(path, R"({"AnchorHolder": 1, "CompositeClips": {"old": []}})");
     ASSERT_TRUE(engine_state::saveCompositeClips(path, true));
-    const nlohmann::json saved = nlohmann::json::parse(readFileToString(path));
+    const nlohmann::json saved = nlohmann::json::parse(tvk::test::fileBytes(path));
     EXPECT_EQ(saved["AnchorHolder"], 1);
     EXPECT_FALSE(saved["CompositeClips"].contains("old"));
     EXPECT_EQ(saved["CompositeClips"]["combo"][0]["end"], "30");
@@ -159,7 +160,7 @@ TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
     tvk::test::captureReports();
     EXPECT_FALSE(engine_state::saveCompositeClips(path, true));
     EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR"));
-    EXPECT_EQ(readFileToString(path), "{ not json");
+    EXPECT_EQ(tvk::test::fileBytes(path), "{ not json");
 }
 
 // Clip and composite names read from project files are not checked for UTF-8.
@@ -173,7 +174,7 @@ TEST_F(SideFilesTest, NamesThatAreNotUtf8AreReportedAndTheFileKept)
         tvk::test::captureReports();
         EXPECT_FALSE(engine_state::saveCompositeClips(path, true));
         EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR"));
-        EXPECT_EQ(readFileToString(path), R"({"AnchorHolder": 1})");
+        EXPECT_EQ(tvk::test::fileBytes(path), R"({"AnchorHolder": 1})");
     }
 }
 

@@ -3,9 +3,13 @@
 
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -165,7 +169,7 @@ TEST_F(GuideCanvasFile, TheFileHoldsEachFramesStampsInOrderUnderTheClipsName)
     EXPECT_TRUE(canvas.hasUnsavedStrokes());
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
     EXPECT_FALSE(canvas.hasUnsavedStrokes());
-    EXPECT_EQ(readFileToString(file),
+    EXPECT_EQ(tvk::test::fileBytes(file),
               R"({"walk":{"Keys":{"-3":[{"PosX":100.0,"PosY":100.0,"R":0.30000001192092896,"G":1.0,"B":0.0,)"
               R"("Radius":4.0,"Erase":true}],"12":[{"PosX":1.5,"PosY":2.0,"R":0.30000001192092896,"G":1.0,)"
               R"("B":0.0,"Radius":10.0,"Erase":false}]}}})");
@@ -196,7 +200,7 @@ TEST_F(GuideCanvasFile, SavingOneClipKeepsTheOtherClipsEntriesAsTheyAre)
     ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
     canvas.addStrokePoint(5.0f, 6.0f, 1, true);
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
-    const std::string saved = readFileToString(file);
+    const std::string saved = tvk::test::fileBytes(file);
     EXPECT_EQ(saved.substr(0, run.size() + 2), "{" + run + ",") << "untouched, the saved clip after it";
     EXPECT_FALSE(fileExists(file + ".damaged")) << "nothing was damaged";
     EXPECT_NE(saved.find(R"("walk":{"Keys":{"1":[{"PosX":5.0,)"), std::string::npos) << saved;
@@ -242,7 +246,7 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
         EXPECT_EQ(read, c.stampsRead);
         // Saved, the clip's entry is whole again and the file as it was is kept beside it.
         ASSERT_TRUE(canvas.saveToFile(file, "walk"));
-        EXPECT_EQ(readFileToString(file + ".damaged"), c.text);
+        EXPECT_EQ(tvk::test::fileBytes(file + ".damaged"), c.text);
         ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
         EXPECT_TRUE(canvas.getLoadError().empty()) << canvas.getLoadError();
     }
@@ -254,8 +258,8 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     GuideCanvas canvas(800, 600);
     canvas.addStrokePoint(50.0f, 50.0f, 9, true);
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
-    EXPECT_EQ(readFileToString(file + ".damaged"), "an earlier copy");
-    EXPECT_EQ(readFileToString(file + ".damaged.1"), "{\"walk\":");
+    EXPECT_EQ(tvk::test::fileBytes(file + ".damaged"), "an earlier copy");
+    EXPECT_EQ(tvk::test::fileBytes(file + ".damaged.1"), "{\"walk\":");
     ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
     EXPECT_EQ(canvas.getFrames().at(9).size(), 1u);
 
@@ -264,4 +268,22 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     EXPECT_TRUE(canvas.hasUnsavedStrokes());
     EXPECT_FALSE(canvas.saveToFile((folder / "missing" / "guide_canvas.data").string(), "walk"));
     EXPECT_TRUE(canvas.hasUnsavedStrokes());
+
+    // A file larger than a guides file can be (sparse: it takes no room) is not read at all,
+    // and the save sets it aside by renaming it: the same file, not a copy of its gigabytes.
+    std::filesystem::remove(file + ".damaged");
+    std::filesystem::remove(file + ".damaged.1");
+    ASSERT_EQ(::truncate(file.c_str(), 3LL << 30), 0);
+    struct stat large {};
+    ASSERT_EQ(::stat(file.c_str(), &large), 0);
+    EXPECT_FALSE(canvas.loadFromFile(file, "walk"));
+    EXPECT_EQ(canvas.getLoadError(), file + " is 3 GB, more than the 256 MB a file of its kind can be");
+    canvas.addStrokePoint(5.0f, 5.0f, 2, true);
+    ASSERT_TRUE(canvas.saveToFile(file, "walk"));
+    struct stat aside {};
+    ASSERT_EQ(::stat((file + ".damaged").c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_ino, large.st_ino);
+    EXPECT_EQ(aside.st_size, 3LL << 30);
+    ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
+    EXPECT_EQ(canvas.getFrames().at(2).size(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "model/skin_swap_collection.h"
 #include "particles/particles_solver.h"
 #include "state/posed_character_fixture.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 using posedtest::carried;
@@ -307,7 +308,7 @@ TEST_F(PosedCharacter, WeightsAtOrBelowTheThresholdLeaveTheRigUnweighted)
 TEST_F(PosedCharacter, ObjOutputListsPointsUvsAndOneBasedFaces)
 {
     mesh.updatePose();
-    const std::string expected = readFileToString(tvk::test::dataPath("posed_mesh/two_regions.obj").string());
+    const std::string expected = tvk::test::fileBytes(tvk::test::dataPath("posed_mesh/two_regions.obj").string());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(mesh.makeOBJText(), expected);
 
@@ -316,7 +317,7 @@ TEST_F(PosedCharacter, ObjOutputListsPointsUvsAndOneBasedFaces)
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "mesh.obj").string();
     ASSERT_TRUE(mesh.saveOBJ(file));
-    EXPECT_EQ(readFileToString(file), expected);
+    EXPECT_EQ(tvk::test::fileBytes(file), expected);
     EXPECT_FALSE(mesh.saveOBJ((dir / "missing" / "mesh.obj").string()));
     std::filesystem::remove_all(dir);
 }

@@ -20,6 +20,7 @@
 #include "render/preview/simple3d.h"
 #include "state/engine_state_undo.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
@@ -312,7 +313,7 @@ TEST_F(MocapWindow, ImportsAnFbxMotionAndSwitchesItsClips)
 
     // A damaged file is refused with a message and leaves no joints.
     const std::string damaged = tvk::test::scratchPath("damaged_motion.fbx").string();
-    std::vector<unsigned char> bytes = readFileToVector(writeNativeFbxMotion());
+    std::vector<unsigned char> bytes = tvk::test::fileVector(writeNativeFbxMotion());
     bytes.resize(bytes.size() / 3);
     ASSERT_TRUE(writeVectorToFile(bytes, damaged));
     const auto refused = tvk::test::answerNextAlert("OK");

@@ -1,6 +1,7 @@
 #include "recorded_frames.h"
 
 #include "foundation/file_util.h"
+#include "support/file_bytes.h"
 
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
@@ -131,7 +132,7 @@ TEST(ImageSheet, DrawsEveryFrameAtThePlaceItsJsonNames)
     const stbImage sheet = readWithStb(path);
     ASSERT_EQ(sheet.width, 70);
     ASSERT_EQ(sheet.height, 27);
-    const nlohmann::json json = nlohmann::json::parse(readFileToString(imageSheetJsonPath(path)));
+    const nlohmann::json json = nlohmann::json::parse(tvk::test::fileBytes(imageSheetJsonPath(path)));
     EXPECT_EQ(json["image"], "sheet.png");
     ASSERT_EQ(json["frames"].size(), 12u);
     for (int i = 0; i < 12; ++i) {
@@ -163,7 +164,7 @@ TEST(ImageSheet, AStopKeepsTheFramesDrawnAndARefusedSheetKeepsTheEarlierFile)
     ASSERT_EQ(sheet.width, 32);
     EXPECT_EQ(std::vector<std::uint8_t>(sheet.at(8, 0), sheet.at(8, 0) + 4), firstPixel(frames, 1));
     EXPECT_EQ(sheet.at(16, 0)[3], 0) << "the third frame was never drawn";
-    EXPECT_EQ(nlohmann::json::parse(readFileToString(imageSheetJsonPath(path)))["frames"].size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(tvk::test::fileBytes(imageSheetJsonPath(path)))["frames"].size(), 2u);
 
     const std::uint32_t before = fileCrc32(path);
     recordingTarget refused;

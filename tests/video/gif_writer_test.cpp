@@ -1,6 +1,7 @@
 #include "recorded_frames.h"
 
 #include "foundation/file_util.h"
+#include "support/file_bytes.h"
 #include "support/gif_check.h"
 #include "video/gif_writer.h"
 
@@ -49,7 +50,7 @@ std::vector<std::uint8_t> writeSingleFrame(const std::string& name, const std::v
     EXPECT_TRUE(gifOpenFile(state, path, width, height, delay));
     EXPECT_TRUE(gifAppendFrame(state, rgba.data(), width, height, delay, 8, dither));
     EXPECT_TRUE(gifCloseFile(state));
-    return readFileToVector(path);
+    return tvk::test::fileVector(path);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
@@ -38,7 +39,7 @@ decoded decode(const std::string& path)
 rapidjson::Document readSheet(const std::string& path)
 {
     rapidjson::Document doc;
-    doc.Parse(readFileToString(path).c_str());
+    doc.Parse(tvk::test::fileBytes(path).c_str());
     return doc;
 }
 
@@ -116,7 +117,7 @@ TEST(ImageAtlasPacker, RefusesPicturesThatDoNotFitAndKeepsThePreviousAtlas)
     const std::string folder = tvk::test::scratchPath("packer_refused").string() + "/";
     const auto [png, json] = AppSideUtil::packImagesToAtlasFiles(pictures, 512, 2, folder, "kept");
     ASSERT_FALSE(png.empty());
-    const std::vector<unsigned char> pngBefore = readFileToVector(png), jsonBefore = readFileToVector(json);
+    const std::vector<unsigned char> pngBefore = tvk::test::fileVector(png), jsonBefore = tvk::test::fileVector(json);
 
     struct Case {
         const char* what;
@@ -135,8 +136,8 @@ TEST(ImageAtlasPacker, RefusesPicturesThatDoNotFitAndKeepsThePreviousAtlas)
         tvk::test::takeReports();
         EXPECT_TRUE(paths.first.empty() && paths.second.empty());
         EXPECT_NE(why.find(c.named), std::string::npos) << why;
-        EXPECT_EQ(readFileToVector(png), pngBefore);
-        EXPECT_EQ(readFileToVector(json), jsonBefore);
+        EXPECT_EQ(tvk::test::fileVector(png), pngBefore);
+        EXPECT_EQ(tvk::test::fileVector(json), jsonBefore);
         // No temporary is left beside them.
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 9);
     }
@@ -148,7 +149,7 @@ TEST(ImageAtlasPacker, SheetEdgeCases)
     const std::string json = tvk::test::scratchPath("edge_atlas.json").string();
     const std::string wide = writePicture("wide.png", 100, 50);
     ASSERT_TRUE(packImagesIntoAtlas({wide}, png, json, 2, 128));
-    EXPECT_EQ(readFileToString(json), R"({"frames":[{"filename":"wide.png","frame":{"x":2,"y":2,"w":100,"h":50}}],)"
+    EXPECT_EQ(tvk::test::fileBytes(json), R"({"frames":[{"filename":"wide.png","frame":{"x":2,"y":2,"w":100,"h":50}}],)"
                                       R"("meta":{"size":{"w":128,"h":128,"padding":2}}})");
 
     // A picture of exactly the atlas fits without padding only.

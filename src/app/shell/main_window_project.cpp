@@ -25,6 +25,7 @@
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "foundation/string_util.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
@@ -97,23 +98,33 @@ void clearProjectEditingState()
 
 // Adds the saved text as the newest checkpoint of the folder's archive, keeping at most limit
 // checkpoints; an archive that cannot be read is moved aside and started anew rather than
-// lost. False when the checkpoint could not be written (no room for the archive): the archive
-// is then as it was. Works on files only, so it may run off the main thread.
+// lost, and setAside then receives what the user is told of it. False when the checkpoint could
+// not be written (no room for the archive): the archive is then as it was. Works on files
+// only, so it may run off the main thread.
 bool addCheckpoint(const std::string& archive, const std::string& base, const std::string& savedFile,
-                   int limit)
+                   int limit, std::string* setAside = nullptr)
 {
     VersionArchiver::archiverDoc archiver;
     archiver.setChangeLimit(limit);
-    if (!archiver.openArchive(archive, base) && !archiver.startOverDamaged(archive, base)) return false;
+    if (!archiver.openArchive(archive, base)) {
+        std::string aside;
+        if (!archiver.startOverDamaged(archive, base, &aside)) return false;
+        if (setAside)
+            *setAside = "The project was saved, but its checkpoint history could not be read (" +
+                        archiver.getReadError() + "). It was set aside as " + aside +
+                        ", and a new history starts with this save.";
+    }
     return archiver.addChange(savedFile, archive);
 }
 
-bool isReadableImage(const std::string& path)
+// Why the picture cannot be shown; empty when it can.
+std::string unreadablePicture(const std::string& path)
 {
     int width = 0, height = 0;
-    unsigned char* pixels = loadAppleImage(path, width, height);
+    std::string why;
+    unsigned char* pixels = loadAppleImage(path, width, height, true, &why);
     std::free(pixels);
-    return pixels && width > 0 && height > 0;
+    return pixels ? std::string() : why;
 }
 
 // While it lives, the canvases show nothing of the character: the one a new project is about
@@ -162,13 +173,15 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     const std::string previousFolder = engine_state::getProjectPath();
     engine_state::setProjectPath(folder);
     std::string clip = kDefaultClip;
-    if (!engine_state::restoreProject(useRestore ? getCharacterRestoreFilePath(folder) : csf, clip)) {
+    engine_state::projectOpenNotes notes;
+    if (!engine_state::restoreProject(useRestore ? getCharacterRestoreFilePath(folder) : csf, clip, &notes)) {
         // The restore changed nothing; the open project goes on as it was, baked afresh.
         engine_state::setProjectPath(previousFolder);
         if (rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
         activateCanvasOfMode();
         const characterHidden hidden(*this);
-        tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.\n" + folder);
+        tvk::ui_bridge::showErrorAlert("Invalid Folder",
+                                       "Could not read character.csf in folder.\n" + asSentence(notes.refusal));
         return false;
     }
     // The old character poses the rig and managers the restore has just replaced.
@@ -196,12 +209,29 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     setRecentOpenFile(folder);
     engine_state::setProjectChanged(false);
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
+    // Side files too large to read were set aside, out of the way of the next save.
+    if (!notes.setAside.empty()) {
+        std::string list;
+        for (const std::string& note : notes.setAside)
+            list += "\n" + asSentence(note);
+        tvk::ui_bridge::showErrorAlert("Files Set Aside",
+                                       "The project opened without these files, which could not be read:" + list);
+    }
     // The project opens without its picture (the canvases draw the regions plain); the user is
-    // told which file to put back.
-    if (const meshGrid* grid = engine_state::getGlobalMeshGrid(); grid && !isReadableImage(grid->getTextureFilename(true)))
-        tvk::ui_bridge::showErrorAlert("Missing Picture", "The project's picture " + grid->getTextureFilename(true) +
-                                                               " is missing or cannot be read. The regions are "
-                                                               "drawn plain until the file is back in place.");
+    // told which file to put back, or why the one there cannot be read.
+    if (const meshGrid* grid = engine_state::getGlobalMeshGrid()) {
+        const std::string picture = grid->getTextureFilename(true);
+        if (const std::string why = unreadablePicture(picture); !why.empty()) {
+            if (!isRegularFile(picture))
+                tvk::ui_bridge::showErrorAlert("Missing Picture", "The project's picture " + picture +
+                                                                      " is missing or cannot be read. The regions are "
+                                                                      "drawn plain until the file is back in place.");
+            else
+                tvk::ui_bridge::showErrorAlert("Unreadable Picture",
+                                               "The project's picture cannot be read: " + why +
+                                                   ". The regions are drawn plain until it is replaced.");
+        }
+    }
     return true;
 }
 
@@ -224,6 +254,8 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) shownCanvas = rig_render_view;
     savingBanner banner(shownCanvas);
     const std::string newCsf = getCharacterFilePath(folder);
+    std::error_code missing;
+    const bool newFolder = !std::filesystem::exists(folder, missing);
     createDirector(folder);
     engine_state::setProjectPath(folder);
 
@@ -231,15 +263,17 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     const std::string previousTextureFile = grid ? grid->getTextureFilename(true) : std::string();
     bool nameChanged = false;
     const std::string image = engine_state::getCharacterImagePath(nameChanged);
+    bool copiedImage = false;
     if (grid) {
-        if (!fileExists(image)) fileCopy(grid->getTextureFilename(true), image);
+        if (!fileExists(image)) copiedImage = fileCopy(grid->getTextureFilename(true), image);
         grid->setTextureFilename(engine_state::getCharacterImageName());
         grid->setTextureFolder(folder);
     }
 
-    // A failed save leaves the project where it was, its picture included, still unsaved; the
-    // user is told which file was in the way, if one was.
-    const auto refuse = [&](const std::string& target, const std::string& obstacle) {
+    // A failed save leaves the project where it was, its picture included, still unsaved, and
+    // takes back the picture and the folder it made; the user is told why, on a line of its
+    // own.
+    const auto refuse = [&](const std::string& target, const std::string& failure) {
         // The alert stands over the canvas: no banner saying the save goes on behind it.
         banner.end();
         engine_state::setProjectPath(previousFolder);
@@ -247,15 +281,24 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
             grid->setTextureFilename(getFileNameFromPath(previousTextureFile));
         }
-        tvk::ui_bridge::showErrorAlert("Unable to Save",
-                                       "The project could not be written to " + target +
-                                           (obstacle.empty() ? "." : ": " + obstacle + "."));
+        // What the save made goes with it, unless the document reached its place (a side file
+        // could not follow it); the folder only when nothing else came into it meanwhile.
+        if (!fileExists(newCsf)) {
+            std::error_code error;
+            if (copiedImage) std::filesystem::remove(image, error);
+            if (newFolder) {
+                std::filesystem::remove(getCharacterArchivePath(folder), error);
+                std::filesystem::remove(folder, error);
+            }
+        }
+        tvk::ui_bridge::showErrorAlert("Unable to Save", "The project could not be written to " + target + "." +
+                                                             (failure.empty() ? "" : "\n" + asSentence(failure)));
         return false;
     };
     // The document and its side files are written beside their targets, and put in place
     // together once the checkpoint holds the new document.
     engine_state::PendingSave save(newCsf, "None");
-    if (!save.isWritten()) return refuse(folder, save.getObstacle());
+    if (!save.isWritten()) return refuse(folder, save.getFailure());
     const std::string written = save.documentTemporary();
 
     const std::string archive = getCharacterArchivePath(folder);
@@ -268,14 +311,17 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     // they run while the window stays live.
     const int limit = engine_state::getBackupLimit();
     bool checkpointed = false;
+    std::string historySetAside;
     if (!runLongOperation("Saving the project…", [&] {
-            checkpointed = addCheckpoint(archive, base, written, limit);
+            checkpointed = addCheckpoint(archive, base, written, limit, &historySetAside);
             return save.commit();
         }))
-        return refuse(newCsf, save.getObstacle());
+        return refuse(newCsf, save.getFailure());
     engine_state::setCharacterFilePath(newCsf);
     engine_state::setProjectChanged(false);
-    // The save stands without it; the user should know the newest checkpoint is missing.
+    // The save stands without them; the user should know the earlier checkpoints are elsewhere
+    // and whether the newest is missing.
+    if (!historySetAside.empty()) tvk::ui_bridge::showErrorAlert("Checkpoint History Set Aside", historySetAside);
     if (!checkpointed)
         tvk::ui_bridge::showErrorAlert("Checkpoint Not Written",
                                        "The project was saved, but its checkpoint could not be written to " +

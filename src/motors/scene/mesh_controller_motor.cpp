@@ -67,10 +67,17 @@ void readValueMap(const rapidjson::Value& obj, const char* key,
                                                         "the values of motor " + std::to_string(id)))
             continue;
         auto& curves = values[id];
-        for (const auto& curve : member.value.GetObject())
-            if (curve.value.IsNumber())
-                curves[std::string(curve.name.GetString(), curve.name.GetStringLength())] =
-                    float(curve.value.GetDouble());
+        for (const auto& curve : member.value.GetObject()) {
+            if (!curve.value.IsNumber()) continue;
+            const std::string name(curve.name.GetString(), curve.name.GetStringLength());
+            float value = 0.0f;
+            if (dataExSerialize::numberAsFloat(curve.value, value))
+                curves[name] = value;
+            else
+                dataExSerialize::reportDamage("meshControllerMotor::readMotorData() - ERROR! The value " + name +
+                                              " of motor " + std::to_string(id) +
+                                              " is more than the largest number a value can have; it is left out.");
+        }
     }
 }
 

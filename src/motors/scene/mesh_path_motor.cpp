@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/data_serialize.h"
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "motors/framework/motor_section.h"
@@ -74,7 +75,11 @@ bool readCurveSamples(const rapidjson::Value& doc, std::vector<curveSample>& sam
                 why = "entry \"data" + std::to_string(k) + "\" has no number \"" + kNumbers[i] + "\"";
                 return false;
             }
-            v[i] = float(found->value.GetDouble());
+            if (!dataExSerialize::numberAsFloat(found->value, v[i])) {
+                why = "the number \"" + std::string(kNumbers[i]) + "\" of entry \"data" + std::to_string(k) +
+                      "\" is more than the largest a value can have";
+                return false;
+            }
         }
         samples.push_back({v[0], glm::vec3(v[1], v[2], v[3]), glm::vec3(v[4], v[5], v[6])});
     }
@@ -163,7 +168,8 @@ bool meshPathMotor::importCurveData(const std::string& path, int xAxis, int yAxi
     rapidjson::Document doc;
     std::vector<curveSample> samples;
     std::string why;
-    if (!dataExSerialize::parseJson(doc, readFileToString(path), &why) || !readCurveSamples(doc, samples, why)) {
+    const std::string text = readFileToString(path, fileLimits::kCurveSamples, &why);
+    if (!why.empty() || !dataExSerialize::parseJson(doc, text, &why) || !readCurveSamples(doc, samples, why)) {
         tvk::report() << "meshPathMotor::importCurveData() - ERROR! Cannot import " << path << ": " << why
                       << "; the path is unchanged.";
         return false;

@@ -1,5 +1,6 @@
 #include "render/vg/interface_fonts.h"
 
+#include "foundation/file_limits.h"
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "render/vg/nanovg.h"
@@ -17,7 +18,7 @@ int registerFont(NVGcontext* ctx, const char* resource, std::initializer_list<co
     const std::string path = getResourcePathString(resource, "");
     if (path.empty()) return -1;
     std::int64_t length = 0;
-    const std::unique_ptr<unsigned char[]> data(readFileBytes(path, length));
+    const std::unique_ptr<unsigned char[]> data(readFileBytes(path, length, fileLimits::kFont));
     if (!data || length <= 0 || length > INT32_MAX) return -1;
     int first = -1;
     for (const char* name : names) {

@@ -1,6 +1,7 @@
 // The GL 3.3 back end: three shader programs, one vertex buffer per frame, images, and the
 // frame calls that save, set and restore the GL state around drawing.
 
+#include "foundation/image_file.h"
 #include "platform/report.h"
 #include "render/vg/vg_internal.h"
 #include "render/vg/vg_text.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -1007,11 +1009,13 @@ int nvgCreateImageMem(NVGcontext* ctx, int imageFlags, unsigned char* data, int 
 int nvgCreateImage(NVGcontext* ctx, const char* filename, int imageFlags)
 {
     if (!filename) return 0;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(filename, &w, &h, &channels, 4);
+    // Read as the program reads every picture, within its limits; the colours stay straight, as
+    // the renderer takes them.
+    int w = 0, h = 0;
+    unsigned char* pixels = loadAppleImage(filename, w, h, false);
     if (!pixels) return 0;
     const int image = nvgCreateImageRGBA(ctx, w, h, imageFlags, pixels);
-    stbi_image_free(pixels);
+    std::free(pixels);
     return image;
 }
 

@@ -4,6 +4,9 @@
 // size takes the same line space in every font.
 
 #include "render/vg/vg_text.h"
+
+#include "foundation/file_limits.h"
+#include "foundation/file_util.h"
 #include "render/vg/vg_icons.h"
 #include "render/vg/vg_internal.h"
 
@@ -15,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace tvk::vg {
@@ -336,9 +338,9 @@ float measure(NVGcontext* ctx, const TextStyle& s, const char* str, const char* 
 int fontFromFile(NVGcontext* ctx, const char* name, const char* filename, int faceIndex)
 {
     if (!name || !filename) return -1;
-    std::ifstream in(filename, std::ios::binary);
-    if (!in) return -1;
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string unread;
+    std::vector<uint8_t> data = readFileToVector(filename, fileLimits::kFont, &unread);
+    if (!unread.empty()) return -1;
     return ctx->text->addFont(name, std::move(data), faceIndex);
 }
 

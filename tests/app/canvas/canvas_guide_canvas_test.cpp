@@ -12,6 +12,7 @@
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 
 #include <QCheckBox>
@@ -183,7 +184,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(canvas->getGuideCanvasActive());
     rapidjson::Document file;
-    file.Parse(readFileToString(guidesFile()).c_str());
+    file.Parse(tvk::test::fileBytes(guidesFile()).c_str());
     ASSERT_TRUE(file.IsObject()) << guidesFile();
     const rapidjson::Value& keys = file[engine_state::getActiveClipName().c_str()]["Keys"];
     EXPECT_FALSE(keys.HasMember("12"));
@@ -234,7 +235,7 @@ TEST_F(CanvasGuideCanvas, ADamagedFileIsNamedKeptAsideAndTheProjectStillOpens)
     window->focusSplitView();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(canvas->getGuideCanvasActive());
-    EXPECT_EQ(readFileToString(guidesFile() + ".damaged"), "{\"walk\":[1,");
+    EXPECT_EQ(tvk::test::fileBytes(guidesFile() + ".damaged"), "{\"walk\":[1,");
     GuideCanvas reread(100, 100);
     ASSERT_TRUE(reread.loadFromFile(guidesFile(), engine_state::getActiveClipName()));
     EXPECT_EQ(reread.getFrames().at(3).size(), guides->getFrames().at(3).size());

@@ -6,6 +6,7 @@
 
 #include "foundation/file_util.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 #include <QProcess>
@@ -106,7 +107,7 @@ protected:
 
     std::string savedCharacter() const
     {
-        return readFileToString((folder / "project" / "character.csf").string());
+        return tvk::test::fileBytes((folder / "project" / "character.csf").string());
     }
 
     fs::path folder;

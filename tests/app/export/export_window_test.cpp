@@ -9,12 +9,12 @@
 #include "app/shell/main_mode_popover.h"
 #include "document/project_files.h"
 #include "foundation/fbx_scene.h"
-#include "foundation/file_util.h"
 #include "model/mesh_anim_clip.h"
 #include "platform/movie_reader.h"
 #include "platform/platform_services.h"
 #include "support/event_wait.h"
 #include "support/fbx_text_layout.h"
+#include "support/file_bytes.h"
 #include "support/gif_check.h"
 #include "support/picture_compare.h"
 #include "video/movie_writer.h"
@@ -206,7 +206,7 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     EXPECT_EQ(sheetHeight, 2 * height);
     const QImage sheetShot = QImage(sheet, sheetWidth, sheetHeight, QImage::Format_RGBA8888).copy();
     stbi_image_free(sheet);
-    const nlohmann::json places = nlohmann::json::parse(readFileToString((out / "sheet.json").string()));
+    const nlohmann::json places = nlohmann::json::parse(tvk::test::fileBytes((out / "sheet.json").string()));
     EXPECT_EQ(places["frames"].size(), 6u);
 
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_window.png",
@@ -498,7 +498,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
 
     fbx::Scene scene;
     std::string error;
-    ASSERT_TRUE(fbx::readScene(readFileToVector(binaryPath.string()), scene, error)) << error;
+    ASSERT_TRUE(fbx::readScene(tvk::test::fileVector(binaryPath.string()), scene, error)) << error;
     EXPECT_EQ(scene.name, fbx::kNativeSceneName);
     std::vector<std::string> stacks;
     for (const fbx::AnimStack& stack : scene.stacks)
@@ -520,11 +520,11 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
 
     // The text file read line by line as the common text loaders read it: the values of the
     // binary file, less the top-level lines only binary files carry.
-    EXPECT_EQ(readFileToString(textPath.string()).substr(0, 5), "; FBX");
+    EXPECT_EQ(tvk::test::fileBytes(textPath.string()).substr(0, 5), "; FBX");
     fbx::Document binary;
-    ASSERT_TRUE(fbx::readBinary(readFileToVector(binaryPath.string()), binary, error)) << error;
+    ASSERT_TRUE(fbx::readBinary(tvk::test::fileVector(binaryPath.string()), binary, error)) << error;
     try {
-        const fbxtext::reader text(readFileToString(textPath.string()));
+        const fbxtext::reader text(tvk::test::fileBytes(textPath.string()));
         EXPECT_EQ(fbxtext::compare(binary, text.top()), "");
     } catch (const std::exception& refused) {
         ADD_FAILURE() << "the text layout: " << refused.what();
@@ -536,7 +536,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     std::filesystem::remove_all(moved.parent_path());
     std::filesystem::rename(textPath.parent_path(), moved.parent_path());
     try {
-        const fbxtext::reader text(readFileToString(moved.string()));
+        const fbxtext::reader text(tvk::test::fileBytes(moved.string()));
         EXPECT_EQ(fbxtext::picturesBeside(text.top(), moved, "kid.fbx.png"), "");
     } catch (const std::exception& refused) {
         ADD_FAILURE() << "the moved text layout: " << refused.what();

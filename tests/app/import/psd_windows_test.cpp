@@ -25,6 +25,7 @@
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "video/image_atlas_packer.h"
 #include "widgets/button.h"
@@ -139,7 +140,7 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     // and lying where the sheet put the layer's picture.
     const std::string sheet = engine_state::getPsdLayoutDataPath(true);
     ASSERT_FALSE(sheet.empty());
-    EXPECT_EQ(readFileToString(engine_state::getPsdRigDataPath(true)),
+    EXPECT_EQ(tvk::test::fileBytes(engine_state::getPsdRigDataPath(true)),
               R"({"header":{"canvasWidth":200,"canvasHeight":160},"regions":[)"
               R"({"width":40,"height":40,"x":80,"y":5,"name":"head"},)"
               R"({"width":20,"height":60,"x":135,"y":55,"name":"arm"},)"

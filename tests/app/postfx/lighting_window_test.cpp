@@ -8,6 +8,7 @@
 #include "model/mesh_grid.h"
 #include "render/gl3_component.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 
 #include <QAction>
@@ -121,7 +122,7 @@ TEST_F(LightingWindow, ExportSavesACopyOfTheCharacterPicture)
     tvk::test::answerNextFileDialog(QString::fromStdString(target));
     QTest::mouseClick(lighting->exportBtn, Qt::LeftButton);
     ASSERT_TRUE(fileExists(target));
-    EXPECT_EQ(readFileToString(target), readFileToString(engine_state::getGlobalMeshGrid()->getTextureFilename(true)));
+    EXPECT_EQ(tvk::test::fileBytes(target), tvk::test::fileBytes(engine_state::getGlobalMeshGrid()->getTextureFilename(true)));
 }
 
 } // namespace

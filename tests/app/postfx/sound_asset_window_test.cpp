@@ -19,6 +19,7 @@
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 #include "support/tone_wav.h"
 #include "support/picture_compare.h"
@@ -107,7 +108,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     EXPECT_TRUE(engine_state::getProjectChanged());
     const std::string copy = path("tarvick_sound_1.wav");
     ASSERT_TRUE(fileExists(copy));
-    EXPECT_EQ(readFileToString(copy), readFileToString(tone));
+    EXPECT_EQ(tvk::test::fileBytes(copy), tvk::test::fileBytes(tone));
     importAs(tone, "Snare");
 
     // Play decodes the copy and plays it through on the null device.

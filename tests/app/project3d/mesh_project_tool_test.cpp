@@ -19,6 +19,7 @@
 #include "render/preview/simple3d.h"
 #include "state/engine_state.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "tools/mesh_project/qv_mesh_project_module.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -80,7 +81,7 @@ nanogui::Button* buttonWithTooltip(nanogui::Widget* root, const std::string& too
 
 nlohmann::json readJson(const std::string& path)
 {
-    return nlohmann::json::parse(readFileToString(path), nullptr, false);
+    return nlohmann::json::parse(tvk::test::fileBytes(path), nullptr, false);
 }
 
 struct rgba {
@@ -433,8 +434,8 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
 
     // The project: the layout as its PSD layer data, and one region per painted region, lying
     // where the sheet put its picture.
-    EXPECT_EQ(readFileToString(engine_state::getPsdRigDataPath(true)),
-              readFileToString(temp + meshProjectUI::kLayoutFileName));
+    EXPECT_EQ(tvk::test::fileBytes(engine_state::getPsdRigDataPath(true)),
+              tvk::test::fileBytes(temp + meshProjectUI::kLayoutFileName));
     std::vector<std::string> names;
     for (const meshGridEntity& entity : engine_state::getGlobalMeshGrid()->getGridEntities())
         names.push_back(entity.getName());
@@ -649,7 +650,7 @@ TEST_F(MeshProjectTool, AuthorSetsKeepThePaintedWorkAndShowLayersOutlinesIt)
     }));
 
     // A set whose mesh is gone: the notice, and nothing of it painted.
-    std::string text = readFileToString(set);
+    std::string text = tvk::test::fileBytes(set);
     text.replace(text.find(figureFile("character.obj")), figureFile("character.obj").size(),
                  path("gone.obj"));
     const std::string stale = path("stale.tvkMeshSet");

@@ -16,6 +16,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "quad_region.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
@@ -26,7 +27,7 @@ namespace {
 rapidjson::Document readJson(const std::string& path)
 {
     rapidjson::Document doc;
-    doc.Parse(readFileToString(path).c_str());
+    doc.Parse(tvk::test::fileBytes(path).c_str());
     EXPECT_FALSE(doc.HasParseError()) << path;
     return doc;
 }
@@ -101,7 +102,7 @@ TEST(ExportMetadata, RegionColoursArePackedAsBase64RecordsIntoTheFile)
         {"idle", {{"head", {{258, 10, 20, 30}}}}},
     };
     ASSERT_TRUE(meshOpacityMotorManager::writeRegionColors(path, colours));
-    const std::string text = readFileToString(path);
+    const std::string text = tvk::test::fileBytes(path);
     EXPECT_NE(text.find("\n    \"meshes\": ["), std::string::npos) << "indented by 4 spaces:\n" << text;
     rapidjson::Document doc = readJson(path);
     EXPECT_EQ(doc["meshes"].Size(), 2u) << "other members are kept";
@@ -122,7 +123,7 @@ TEST(ExportMetadata, RegionColoursArePackedAsBase64RecordsIntoTheFile)
         tvk::test::captureReports();
         EXPECT_FALSE(meshOpacityMotorManager::writeRegionColors(path, colours));
         EXPECT_NE(tvk::test::takeReports().find("holds no JSON object"), std::string::npos);
-        EXPECT_EQ(readFileToString(path), damaged);
+        EXPECT_EQ(tvk::test::fileBytes(path), damaged);
     }
 }
 
@@ -152,7 +153,7 @@ TEST(ExportMetadata, UVsDataListsTheImagesAndKeepsTheRestOfTheFile)
     tvk::test::captureReports();
     EXPECT_FALSE(meshBoneUtil::writeUVsData(path, images));
     tvk::test::takeReports();
-    EXPECT_EQ(readFileToString(path), "not json");
+    EXPECT_EQ(tvk::test::fileBytes(path), "not json");
 }
 
 TEST(UVAtlasPacket, SwapsAreBakedOnTheAtlasAndEverythingIsPutBack)

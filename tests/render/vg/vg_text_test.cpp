@@ -2,6 +2,7 @@
 
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
+#include "support/file_bytes.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -30,7 +31,7 @@ void ensureGuiApplication()
 std::vector<unsigned char> fontBytes(const char* resource)
 {
     tvk::test::useBuiltResources();
-    return readFileToVector(getResourcePathString(resource, ""));
+    return tvk::test::fileVector(getResourcePathString(resource, ""));
 }
 
 class Text : public testing::Test {

@@ -1,4 +1,5 @@
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "video/ui/imager_packer_window.h"
 
@@ -85,7 +86,7 @@ std::shared_ptr<tvk::test::AnsweredAlert> grabAndAnswerRefusal(const std::string
 rapidjson::Document readSheet(const std::string& path)
 {
     rapidjson::Document sheet;
-    sheet.Parse(readFileToString(path).c_str());
+    sheet.Parse(tvk::test::fileBytes(path).c_str());
     return sheet;
 }
 
@@ -161,8 +162,8 @@ TEST_F(PackerWindow, PacksThePicturesPreviewsSavesCopiesAndHandsThemOver)
     QTest::mouseClick(window.generateBtn, Qt::LeftButton);
     EXPECT_EQ(saved->message, "Data Export");
     EXPECT_EQ(saved->informativeText, "Image Packing Data exported.");
-    EXPECT_EQ(readFileToVector(pngCopy), readFileToVector(atlas));
-    EXPECT_EQ(readFileToVector(jsonCopy), readFileToVector(sheet));
+    EXPECT_EQ(tvk::test::fileVector(pngCopy), tvk::test::fileVector(atlas));
+    EXPECT_EQ(tvk::test::fileVector(jsonCopy), tvk::test::fileVector(sheet));
 
     QTest::mouseClick(window.importRemeshBtn, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
@@ -247,8 +248,8 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
 
     const std::string picture = tvk::engine_state::getCharacterImageName();
     EXPECT_NE(picture, before);
-    EXPECT_EQ(readFileToVector(tvk::engine_state::getProjectPath() + "/" + picture),
-              readFileToVector(ImagerPackerWindowController::getWorkingAtlasPath()));
+    EXPECT_EQ(tvk::test::fileVector(tvk::engine_state::getProjectPath() + "/" + picture),
+              tvk::test::fileVector(ImagerPackerWindowController::getWorkingAtlasPath()));
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesh->isVisible(); }));
     EXPECT_TRUE(remesh->getGlobalRemesh());
@@ -292,9 +293,9 @@ TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProje
     // One frame per layer; the sheet and the layer layout are the project's PSD data.
     const rapidjson::Document sheet = readSheet(ImagerPackerWindowController::getWorkingSheetPath());
     EXPECT_EQ(sheet["frames"].Size(), 3u);
-    EXPECT_EQ(readFileToVector(tvk::engine_state::getPsdLayoutDataPath(true)),
-              readFileToVector(ImagerPackerWindowController::getWorkingSheetPath()));
-    EXPECT_NE(readFileToString(tvk::engine_state::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
+    EXPECT_EQ(tvk::test::fileVector(tvk::engine_state::getPsdLayoutDataPath(true)),
+              tvk::test::fileVector(ImagerPackerWindowController::getWorkingSheetPath()));
+    EXPECT_NE(tvk::test::fileBytes(tvk::engine_state::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesh->isVisible(); }));
     QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
