@@ -359,7 +359,7 @@ TEST(FbxSceneExport, ThePicturesVideoClipLeavesTheImportersReadingAsItWas)
     c.write(options, "with_clip.fbx");
     fbx::Document document;
     std::string error;
-    ASSERT_TRUE(fbx::readBinary(readFileToVector(c.path), document, error)) << error;
+    ASSERT_TRUE(fbx::readBinary(tvk::test::fileVector(c.path), document, error)) << error;
     std::set<int64_t> clips;
     for (fbx::Element& top : document.elements) {
         std::vector<fbx::Element>& children = top.children;

@@ -321,7 +321,7 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     // Each texture's video clip names the picture beside the scene.
     fbx::Document document;
     std::string error;
-    ASSERT_TRUE(fbx::readBinary(readFileToVector(fbx), document, error)) << error;
+    ASSERT_TRUE(fbx::readBinary(tvk::test::fileVector(fbx), document, error)) << error;
     EXPECT_EQ(fbxtext::picturesBeside(fbxtext::nodesOf(document), fbx, "hero.fbx.png"), "");
 
     // The runtime set: the reduced character plays in the runtime player; the packed file
