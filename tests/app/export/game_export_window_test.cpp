@@ -26,6 +26,7 @@
 #include "widgets/combobox.h"
 #include "widgets/folding_widget.h"
 #include "widgets/label.h"
+#include "widgets/popup.h"
 #include "widgets/slider.h"
 #include "widgets/tabwidget.h"
 #include "widgets/textbox.h"
@@ -695,4 +696,90 @@ TEST_F(GameExportWindow, PremultiplyAlphaAsksForAnUpdateWhoseSetIsPremultiplied)
             ASSERT_EQ(now.blue(), (was.blue() * was.alpha() + 127) / 255) << x << ", " << y;
         }
     EXPECT_GT(partial, 0);
+}
+
+TEST_F(GameExportWindow, MorphTargetsAreSetUpThroughThePanelsControls)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    const auto openPanel = [&] {
+        ASSERT_TRUE(tvk::test::chooseFromMenu(
+            [&] {
+                clickWidget(m->frameOperationsButton);
+                tvk::test::runQueued();
+            },
+            "Morph Targets..."));
+        viewFrame();
+        ASSERT_NE(m->morphWindow, nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    EXPECT_FALSE(engine_state::getProjectChanged()) << "opening the panel changes nothing";
+    MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
+    ASSERT_EQ(shape.getTargets().size(), 3u);
+    const auto padPoint = [](gameExportUI::morphTargetUI* pad, glm::vec2 at) {
+        const glm::vec2 s = pad->toScreen(at);
+        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
+        return QPointF(parent.x() + s.x, parent.y() + s.y);
+    };
+    const QRect view(0, 0, viewFrame().width(), viewFrame().height());
+
+    // The second target picked, then its clip from the drop-down, which opens inside the view
+    // (the panel stands at its right edge) and takes the click on an item.
+    clickAtView(padPoint(m->morphEditPad, shape.getTargets()[1].pos));
+    ASSERT_EQ(m->morphEditPad->selected, 1);
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    const QImage closed = viewFrame();
+    clickWidget(m->morphClipCombo);
+    nanogui::Popup* list = m->morphClipCombo->popup();
+    ASSERT_TRUE(list->visibleRecursive());
+    const QImage opened = viewFrame();
+    const QRect listArea(list->position().x(), list->position().y(), list->width(), list->height());
+    EXPECT_TRUE(view.contains(listArea)) << listArea.x() << " " << listArea.width();
+    int changed = 0;
+    for (int y = listArea.top(); y <= listArea.bottom(); y += 2)
+        for (int x = listArea.left(); x <= listArea.right(); x += 2)
+            changed += closed.pixel(x, y) != opened.pixel(x, y);
+    EXPECT_GT(changed, listArea.width() * listArea.height() / 8) << "the list is drawn";
+    nanogui::Button* run = nullptr;
+    std::vector<nanogui::Button*> items;
+    std::function<void(nanogui::Widget*)> collect = [&](nanogui::Widget* w) {
+        if (auto* b = dynamic_cast<nanogui::Button*>(w); b && b->caption() == "run") run = b;
+        for (nanogui::Widget* child : w->children()) collect(child);
+    };
+    collect(list);
+    ASSERT_NE(run, nullptr);
+    clickWidget(run);
+    EXPECT_EQ(shape.getTargets()[1].name, "run");
+    EXPECT_EQ(m->morphClipCombo->caption(), "run");
+    EXPECT_FALSE(list->visible());
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "a clip given is an edit";
+
+    // A drag moves the first target with the pointer; the pad keeps its scale until the release.
+    engine_state::setProjectChanged(false);
+    const glm::vec2 before = shape.getTargets()[0].pos;
+    const QPointF from = padPoint(m->morphEditPad, before), to = from + QPointF(-60, 40);
+    const glm::vec2 perPixel =
+        shape.getExtents() / (float(std::min(m->morphEditPad->width(), m->morphEditPad->height())) * m->morphEditPad->scale);
+    pointer(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        pointer(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    const QImage held = viewFrame();
+    pointer(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(m->morphEditPad->selected, 0);
+    EXPECT_NEAR(shape.getTargets()[0].pos.x, before.x - 60 * perPixel.x, 0.05f);
+    EXPECT_NEAR(shape.getTargets()[0].pos.y, before.y + 40 * perPixel.y, 0.05f);
+    const QColor under = held.pixelColor(to.toPoint());
+    EXPECT_EQ(std::make_tuple(under.red(), under.green(), under.blue()), std::make_tuple(250, 220, 0))
+        << "the picked target is drawn under the pointer";
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "a moved target is an edit";
+    const QImage moved = viewFrame();
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("game_export_morph_setup.png", {opened, held, moved}, false));
+
+    // Closed and opened again: still nothing changed by the opening.
+    clickWidget(m->morphWindow->childAt(m->morphWindow->childCount() - 1));
+    waitForUpdate();
+    engine_state::setProjectChanged(false);
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    EXPECT_EQ(shape.getTargets()[1].name, "run");
 }
