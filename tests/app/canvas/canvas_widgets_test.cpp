@@ -10,8 +10,6 @@
 #include "app/outline/parts_view.h"
 #include "app/shell/holder_views.h"
 #include "app/rig_canvas_fixture.h"
-#include "model/mesh_render_bone_composition.h"
-#include "model/mesh_render_region.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/bone/mesh_ik_motor.h"
@@ -72,15 +70,6 @@ protected:
             for (int x = area.left(); x <= area.right(); ++x)
                 count += QColor(image.pixel(x, y)).lightness() > 200 ? 1 : 0;
         return count;
-    }
-    // The middle of the region's posed points.
-    glm::vec2 posedMiddle(const std::string& name) const
-    {
-        const meshRenderRegion& region = *character()->getRenderCompositions().front()->getRegionsMap().at(name);
-        glm::vec2 sum(0.0f);
-        for (int p = region.getStartPtIndex(); p < region.getStartPtIndex() + region.getNumPts(); ++p)
-            sum += glm::vec2(character()->getPosedPoints()[3 * p], character()->getPosedPoints()[3 * p + 1]);
-        return sum / float(region.getNumPts());
     }
     static std::vector<std::string> selectedRegionNames()
     {
@@ -147,7 +136,7 @@ TEST_F(CanvasWidgets, AddRegionPutsTheRegionPickedOnTheCanvasOrInTheRegionsTabIn
     ASSERT_EQ(canvas->getRigMode(), rigModes::kRegions);
     canvas->showFrameInfoRender(false);
     const QImage whole = drawFrame();
-    const glm::vec2 body = posedMiddle("body"), arm = posedMiddle("arm");
+    const glm::vec2 body = posedRegionMiddle("body"), arm = posedRegionMiddle("arm");
     click(body);
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(selectedRegionNames(), std::vector<std::string>{"body"});

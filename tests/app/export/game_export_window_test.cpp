@@ -140,6 +140,17 @@ protected:
         viewFrame();
         ASSERT_EQ(box->value(), text.toStdString());
     }
+    // An item of the "Frame Operations" button's menu, chosen as the user does.
+    void openFrameOperation(const char* item)
+    {
+        ASSERT_TRUE(tvk::test::chooseFromMenu(
+            [&] {
+                clickWidget(module()->frameOperationsButton);
+                tvk::test::runQueued();
+            },
+            item));
+        viewFrame();
+    }
     // The "Close" of a sub-window's footer.
     nanogui::Widget* closeButtonOf(nanogui::Window* subWindow) const
     {
@@ -194,13 +205,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_TRUE(engine_state::getProjectChanged());
 
     // Frame Ranges from the frame operations menu: walk exports frames 3 to 9.
-    ASSERT_TRUE(tvk::test::chooseFromMenu(
-        [&] {
-            clickWidget(m->frameOperationsButton);
-            tvk::test::runQueued();
-        },
-        "Frame Ranges..."));
-    viewFrame();
+    ASSERT_NO_FATAL_FAILURE(openFrameOperation("Frame Ranges..."));
     ASSERT_NE(m->frameRangesWindow, nullptr);
     ASSERT_TRUE(m->frameRangesWindow->visible());
     auto [startBox, endBox, reset] = m->frameRangeRows.at("walk");
@@ -401,13 +406,7 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     EXPECT_TRUE(m->updateButton->enabled());
 
     engine_state::getExportFrameRangeMap()["walk"] = {4, 6};
-    ASSERT_TRUE(tvk::test::chooseFromMenu(
-        [&] {
-            clickWidget(m->frameOperationsButton);
-            tvk::test::runQueued();
-        },
-        "Frame Ranges..."));
-    viewFrame();
+    ASSERT_NO_FATAL_FAILURE(openFrameOperation("Frame Ranges..."));
     auto [startBox, endBox, reset] = m->frameRangeRows.at("walk");
     EXPECT_EQ(startBox->value(), "4");
     EXPECT_EQ(endBox->value(), "6");
@@ -464,21 +463,12 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     QVGameExportModule* m = module();
     ASSERT_TRUE(m->previewReady) << m->lastError;
     engine_state::getCompositeClipMap().clear();
-    const auto openFromMenu = [&](const char* item) {
-        ASSERT_TRUE(tvk::test::chooseFromMenu(
-            [&] {
-                clickWidget(m->frameOperationsButton);
-                tvk::test::runQueued();
-            },
-            item));
-        viewFrame();
-    };
     const auto footerButton = [](nanogui::Window* window, int index) {
         return window->childAt(1)->childAt(index);
     };
 
     // A composite named through the prompt; the same name again adds nothing.
-    openFromMenu("Custom Composite Clips...");
+    openFrameOperation("Custom Composite Clips...");
     ASSERT_NE(m->compositeClipWindow, nullptr);
     ASSERT_TRUE(m->compositeClipWindow->visible());
     EXPECT_FALSE(m->addSubClipButton->enabled());
@@ -556,7 +546,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
         m->speedSlider->absolutePosition() + nanogui::Vector2i(1, m->speedSlider->height() / 2);
     clickAtView(QPointF(slowest.x(), slowest.y()));
     ASSERT_EQ(m->speedSlider->value(), 0.0f);
-    openFromMenu("Custom Composite Clips...");
+    openFrameOperation("Custom Composite Clips...");
     ASSERT_EQ(m->compositeClipRows.size(), 1u);
     const nanogui::Vector2i rowAt = m->compositeClipRows.front()->absolutePosition() + nanogui::Vector2i(30, 12);
     clickAtView(QPointF(rowAt.x(), rowAt.y()));
@@ -572,7 +562,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     clickAtView(QPointF(middling.x(), middling.y()));
 
     // Morph targets: four points, each given a clip by picking it on the edit pad.
-    openFromMenu("Morph Targets...");
+    openFrameOperation("Morph Targets...");
     ASSERT_NE(m->morphWindow, nullptr);
     typeInto(m->morphPointNumBox, "4");
     MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
@@ -703,13 +693,7 @@ TEST_F(GameExportWindow, MorphTargetsAreSetUpThroughThePanelsControls)
     openFromChooser();
     QVGameExportModule* m = module();
     const auto openPanel = [&] {
-        ASSERT_TRUE(tvk::test::chooseFromMenu(
-            [&] {
-                clickWidget(m->frameOperationsButton);
-                tvk::test::runQueued();
-            },
-            "Morph Targets..."));
-        viewFrame();
+        ASSERT_NO_FATAL_FAILURE(openFrameOperation("Morph Targets..."));
         ASSERT_NE(m->morphWindow, nullptr);
     };
     ASSERT_NO_FATAL_FAILURE(openPanel());
