@@ -258,13 +258,14 @@ meshBoneCacheManager concatBoneCaches(meshBoneCacheManager& a, meshBoneCacheMana
 
 namespace {
 
-enum class windowFault { none, startsBeforeA, endsAfterA, longerThanB, endsBeforeStart };
+enum class windowFault { none, startsBeforeA, endsAfterA, startsAfterA, longerThanB, endsBeforeStart };
 
 // Why a cross-fade of a into b over a's frames s..e cannot be made.
 windowFault crossFadeFault(const meshBoneCacheManager& a, const meshBoneCacheManager& b, int s, int e)
 {
     if (s < a.getStartTime()) return windowFault::startsBeforeA;
     if (e > a.getEndTime()) return windowFault::endsAfterA;
+    if (s > a.getEndTime()) return windowFault::startsAfterA;
     if (e - s > b.getEndTime() - b.getStartTime()) return windowFault::longerThanB;
     // A window ending before it starts has no frames to fade over.
     if (e < s) return windowFault::endsBeforeStart;
@@ -292,6 +293,9 @@ std::string describeWindowFault(windowFault fault, const blendNode& from, const 
     case windowFault::endsAfterA:
         return empty + window + " end after its last frame: set End to " + std::to_string(from.cache.getEndTime()) +
                " or earlier.";
+    case windowFault::startsAfterA:
+        return empty + window + " start after its last frame: set Start to " +
+               std::to_string(from.cache.getEndTime()) + " or earlier.";
     case windowFault::longerThanB: {
         const int next = into.cache.getEndTime() - into.cache.getStartTime() + 1;
         return empty + window + " cover " + framesText(from.blendEnd - from.blendStart + 1) + ", but " +

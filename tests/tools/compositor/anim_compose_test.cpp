@@ -111,6 +111,9 @@ TEST(ComposeBoneCaches, WindowsThatDoNotFitGiveAnEmptyCompositionAndSayWhatToCha
          "Start to 4 or later, or follow walk with a longer clip."},
         {"ends before it starts", 20, 18, 0,
          "Nothing to preview: walk's blend frames (20 - 18) end before they start: set End to 20 or later."},
+        {"starts after the first clip", 62, 12, 0,
+         "Nothing to preview: walk's blend frames (62 - 12) start after its last frame: set Start to 24 or "
+         "earlier."},
         // W = 0: one frame of the first clip at s, then the second from its second frame.
         {"one frame", 24, 24, 24 + 21, ""},
     };
