@@ -151,6 +151,13 @@ protected:
             item));
         viewFrame();
     }
+    // Where a morph-space point of a morph pad shows in the view.
+    static QPointF padPoint(const gameExportUI::morphTargetUI* pad, glm::vec2 at)
+    {
+        const glm::vec2 s = pad->toScreen(at);
+        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
+        return QPointF(parent.x() + s.x, parent.y() + s.y);
+    }
     // The "Close" of a sub-window's footer.
     nanogui::Widget* closeButtonOf(nanogui::Window* subWindow) const
     {
@@ -567,11 +574,6 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     typeInto(m->morphPointNumBox, "4");
     MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
     ASSERT_EQ(shape.getTargets().size(), 4u);
-    const auto padPoint = [](gameExportUI::morphTargetUI* pad, glm::vec2 at) {
-        const glm::vec2 s = pad->toScreen(at);
-        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
-        return QPointF(parent.x() + s.x, parent.y() + s.y);
-    };
     const int clipItems[] = {1, 2, 1, 2}; // "---", walk, run, jump
     for (size_t i = 0; i < 4; ++i) {
         clickAtView(padPoint(m->morphEditPad, shape.getTargets()[i].pos));
@@ -700,11 +702,6 @@ TEST_F(GameExportWindow, MorphTargetsAreSetUpThroughThePanelsControls)
     EXPECT_FALSE(engine_state::getProjectChanged()) << "opening the panel changes nothing";
     MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
     ASSERT_EQ(shape.getTargets().size(), 3u);
-    const auto padPoint = [](gameExportUI::morphTargetUI* pad, glm::vec2 at) {
-        const glm::vec2 s = pad->toScreen(at);
-        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
-        return QPointF(parent.x() + s.x, parent.y() + s.y);
-    };
     const QRect view(0, 0, viewFrame().width(), viewFrame().height());
 
     // The second target picked, then its clip from the drop-down, which opens inside the view
