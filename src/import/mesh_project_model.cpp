@@ -175,6 +175,17 @@ void meshObj::load(const authorObj& author)
     }
 }
 
+std::string meshObj::materialTexturePath(const std::string& meshPath) const
+{
+    const size_t slash = meshPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : meshPath.substr(0, slash + 1);
+    for (const tinyobj::material_t& material : materials)
+        if (!material.diffuse_texname.empty())
+            return material.diffuse_texname.front() == '/' ? material.diffuse_texname
+                                                            : folder + material.diffuse_texname;
+    return {};
+}
+
 void meshObj::unroll(const tinyobj::mesh_t& faces)
 {
     const size_t n = faces.indices.size();
@@ -243,7 +254,7 @@ void authorObj::reset()
     precise_paint = true;
 }
 
-void authorObj::setMesh(const std::string& path, bool fitCam)
+void authorObj::setMesh(const std::string& path, bool fitCam, float viewAspect)
 {
     if (!fileExists(path)) {
         mesh_filename.clear();
@@ -260,17 +271,23 @@ void authorObj::setMesh(const std::string& path, bool fitCam)
         selected_region = nullptr;
         painted_set.clear();
     } else if (fitCam) {
-        fitCamera();
+        fitCamera(viewAspect);
     }
 }
 
-void authorObj::fitCamera()
+void authorObj::fitCamera(float viewAspect)
 {
     if (!mesh) return;
-    const glm::vec4& lo = mesh->bboxMin;
-    const glm::vec4& hi = mesh->bboxMax;
-    const float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-    cam_pos = glm::vec3((lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f, 1.5f * extent + (lo.z + hi.z) / 2.0f);
+    const glm::vec3 centre = mesh->boundsCentre();
+    const float radius = 0.5f * glm::length(glm::vec3(mesh->bboxMax - mesh->bboxMin));
+    // The box's enclosing sphere inside the narrower of the two fields of view (the field of
+    // view is horizontal), whatever way the mesh is later turned about its centre.
+    const float aspect = viewAspect > 0.0f ? viewAspect : kDefaultViewAspect;
+    const float across = std::tan(glm::radians(usableFieldOfView()) * 0.5f);
+    const float narrower = std::atan(std::min(across, across / aspect));
+    // Its nearest point two near planes in front of the camera.
+    const float distance = std::max(radius / std::sin(narrower), radius + 2.0f * kNearPlane);
+    cam_pos = glm::vec3(centre.x, centre.y, centre.z + distance);
     xform_mesh = glm::mat4(1.0f);
 }
 
@@ -515,7 +532,7 @@ glm::mat4 authorObj::projectionMatrix(int mode, int width, int height) const
         return glm::ortho(left, right, bottom, top, 1.0f, 1000.0f);
     }
     // A horizontal field of view, as the 3D preview draws it.
-    const float nearPlane = 1.0f;
+    const float nearPlane = kNearPlane;
     const float right = nearPlane * std::tan(glm::radians(usableFieldOfView()) * 0.5f);
     const float aspect = height > 0 ? float(width) / float(height) : 1.0f;
     const float top = right / aspect;

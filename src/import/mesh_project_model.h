@@ -31,6 +31,10 @@ constexpr int kModePose = 0;
 constexpr int kModeEdit = 1;
 constexpr int kCameraPerspective = 0;
 constexpr int kCameraOrthographic = 1;
+// The perspective camera's near plane, in the mesh's units.
+constexpr float kNearPlane = 1.0f;
+// The view shape a camera is fitted to before the view has a size.
+constexpr float kDefaultViewAspect = 4.0f / 3.0f;
 
 inline const char* const kMultipleMeshes =
     "Multiple Meshes not supported! Merge into single mesh and material.";
@@ -50,6 +54,9 @@ public:
     // Reads the author set's mesh file; error is empty when the mesh can be used.
     void load(const authorObj& author);
     bool isValid() const { return error.empty(); }
+    // The picture the mesh's material names as its colour (its diffuse map), found beside the
+    // mesh; empty when no material names one.
+    std::string materialTexturePath(const std::string& meshPath) const;
     int32_t triangleCount() const { return int32_t(cornerIndices.size() / 3); }
     glm::vec3 boundsCentre() const { return glm::vec3(bboxMin + bboxMax) * 0.5f; }
     // (width + height + depth) / 3 of the bounding box.
@@ -92,9 +99,12 @@ public:
 
     void reset();
     // Loads the mesh at path when the file is there (regions emptied when it is not usable,
-    // camera fitted when asked); otherwise clears the path and checksum and keeps the old mesh.
-    void setMesh(const std::string& path, bool fitCam);
-    void fitCamera();
+    // camera fitted to a view of that aspect when asked); otherwise clears the path and checksum
+    // and keeps the old mesh.
+    void setMesh(const std::string& path, bool fitCam, float viewAspect = kDefaultViewAspect);
+    // The camera straight in front of the mesh, far enough back that all of it shows in a view of
+    // that width / height and lies past the near plane; the mesh's turn is taken away.
+    void fitCamera(float viewAspect = kDefaultViewAspect);
     // False with message set when the file cannot be read, names triangles the mesh does not
     // have, or its mesh is missing or unusable.
     bool readFile(const std::string& path, std::string& message);

@@ -79,10 +79,18 @@ void Label::draw(NVGcontext* ctx)
     const std::string text = shownCaption(ctx);
     applyFont(ctx);
     nvgFillColor(ctx, mColor);
-    const float y = float(mPos.y()) + float(mSize.y()) * 0.5f;
-    if (mFixedSize.x() > 0)
+    float y = float(mPos.y()) + float(mSize.y()) * 0.5f;
+    if (mFixedSize.x() > 0) {
+        // Rows of a wrapped caption run down from the first: the block of them is centred, not
+        // the first row.
+        NVGtextRow rows[2];
+        if (!mNoWrap && nvgTextBreakLines(ctx, text.c_str(), nullptr, float(mFixedSize.x()), rows, 2) > 1) {
+            float bounds[4];
+            nvgTextBoxBounds(ctx, float(mPos.x()), y, float(mFixedSize.x()), text.c_str(), nullptr, bounds);
+            y += y - 0.5f * (bounds[1] + bounds[3]);
+        }
         nvgTextBox(ctx, float(mPos.x()), y, float(mFixedSize.x()), text.c_str(), nullptr);
-    else
+    } else
         nvgText(ctx, float(mPos.x()), y, text.c_str(), nullptr);
 }
 

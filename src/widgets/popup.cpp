@@ -41,6 +41,20 @@ void Popup::refreshRelativePlacement()
     mParentWindow->refreshRelativePlacement();
     mVisible &= mParentWindow->visibleRecursive();
     mPos = mParentWindow->position() + mAnchorPos - Vector2i(0, mAnchorHeight);
+    mShownSide = mSide;
+    if (!parent())
+        return;
+    // The arrow's reach (15) off the window's edge, on the side the popup turns to.
+    const int screenWidth = parent()->width();
+    const int leftOfWindow = mParentWindow->position().x() - 15 - width();
+    const int rightOfWindow = mParentWindow->position().x() + mParentWindow->width() + 15;
+    if (mSide == Right && mPos.x() + width() > screenWidth && leftOfWindow >= 0) {
+        mPos.x() = leftOfWindow;
+        mShownSide = Left;
+    } else if (mSide == Left && mPos.x() < 0 && rightOfWindow + width() <= screenWidth) {
+        mPos.x() = rightOfWindow;
+        mShownSide = Right;
+    }
 }
 
 void Popup::draw(NVGcontext* ctx)
@@ -65,8 +79,8 @@ void Popup::draw(NVGcontext* ctx)
 
     // Body with the arrow towards the anchor.
     const float ah = float(mAnchorHeight);
-    const float sign = mSide == Left ? 1.f : -1.f;
-    const float base = mSide == Left ? x + w : x;
+    const float sign = mShownSide == Left ? 1.f : -1.f;
+    const float base = mShownSide == Left ? x + w : x;
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, x, y, w, h, cr);
     nvgFillColor(ctx, t.mWindowPopup);

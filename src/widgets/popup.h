@@ -27,6 +27,9 @@ public:
     int anchorHeight() const { return mAnchorHeight; }
     void setSide(Side side) { mSide = side; }
     Side side() const { return mSide; }
+    // The side it opens on: the other one when the chosen side would put it past the
+    // screen's edge and the other side has room.
+    Side shownSide() const { return mShownSide; }
 
     // The button that opens the popup; presses on it do not close the popup.
     void setOwnerButton(PopupButton* button) { mOwnerButton = button; }
@@ -42,6 +45,7 @@ protected:
     Vector2i mAnchorPos = Vector2i::Zero();
     int mAnchorHeight = 30;
     Side mSide = Right;
+    Side mShownSide = Right;
 };
 
 } // namespace nanogui

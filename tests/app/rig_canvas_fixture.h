@@ -9,6 +9,7 @@
 #include "app_test_support.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/engine_state.h"
 #include "support/event_wait.h"
@@ -127,6 +128,16 @@ protected:
         return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
     }
     QPointF at(glm::vec2 world) const { return toScreen(world); }
+    // The middle of a region as the character stands posed: its points skinned from the
+    // caches at the frame it was last drawn at.
+    glm::vec2 posedRegionMiddle(const std::string& region) const
+    {
+        const meshRenderRegion& r = *character()->getRenderCompositions().front()->getRegionsMap().at(region);
+        glm::vec2 middle(0.0f);
+        for (int p = r.getStartPtIndex(); p < r.getStartPtIndex() + r.getNumPts(); ++p)
+            middle += glm::vec2(character()->getPosedPoints()[3 * p], character()->getPosedPoints()[3 * p + 1]);
+        return middle / float(r.getNumPts());
+    }
 
     // Synthetic mouse events at world points, through the window as a user sends them.
 

@@ -452,11 +452,8 @@ TEST_F(RigCanvasInput, AClickInTheRegionsModePicksTheRegionUnderIt)
     startOnBones();
     ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
     // The middle of the first region as posed, framed large enough to click.
-    const meshRenderRegion& region = *character()->getRenderCompositions().front()->getRegions().front();
-    glm::vec2 middle(0.0f);
-    for (int p = region.getStartPtIndex(); p < region.getStartPtIndex() + region.getNumPts(); ++p)
-        middle += glm::vec2(character()->getPosedPoints()[3 * p], character()->getPosedPoints()[3 * p + 1]);
-    middle /= float(region.getNumPts());
+    const glm::vec2 middle =
+        posedRegionMiddle(character()->getRenderCompositions().front()->getRegions().front()->getName());
     canvas->frameCameraOn(b2Vec2(middle.x - 1.0f, middle.y - 1.0f), b2Vec2(middle.x + 1.0f, middle.y + 1.0f));
     drawFrame();
     meshRenderRegion* under = character()->pickRegion(middle);

@@ -75,17 +75,6 @@ struct recomputeLog {
 
 class RigCanvasCharacter : public tvk::test::rigCanvasScaledProject {
 protected:
-    // The middle of a region as the character stands posed: its points skinned from the
-    // caches at the frame it was last drawn at.
-    glm::vec2 posedRegionMiddle(const std::string& region) const
-    {
-        const meshRenderRegion& r = *character()->getRenderCompositions().front()->getRegionsMap().at(region);
-        glm::vec2 middle(0.0f);
-        for (int p = r.getStartPtIndex(); p < r.getStartPtIndex() + r.getNumPts(); ++p)
-            middle += glm::vec2(character()->getPosedPoints()[3 * p], character()->getPosedPoints()[3 * p + 1]);
-        return middle / float(r.getNumPts());
-    }
-
     // The angle of a bone at the frame, as baked, in degrees.
     float bakedAngle(const std::string& bone, float frame) const
     {

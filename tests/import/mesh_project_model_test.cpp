@@ -84,8 +84,22 @@ TEST(MeshProjectLoad, QuadsAreSplitAndUnrolledWithVFlipped)
     EXPECT_EQ(mesh.bboxMin, glm::vec4(0, 0, -1, 1));
     EXPECT_EQ(mesh.bboxMax, glm::vec4(2, 1, 0, 1));
     EXPECT_EQ(author.mesh_checksum, int32_t(fileCrc32(meshFixture("quads.obj"))));
-    // Fitted: the centre of the box, 1.5 × its largest side plus its middle depth away.
-    EXPECT_EQ(author.cam_pos, glm::vec3(1.0f, 0.5f, 2.5f));
+    // Fitted in front of the box's centre, far enough back that every corner shows in a view of
+    // the default shape and in a tall one, past the near plane.
+    EXPECT_EQ(glm::vec2(author.cam_pos), glm::vec2(1.0f, 0.5f));
+    for (const float aspect : {kDefaultViewAspect, 0.5f}) {
+        author.fitCamera(aspect);
+        const int width = int(600 * aspect), height = 600;
+        const glm::mat4 mvp = author.projectionMatrix(kModeEdit, width, height) * author.cameraMatrix();
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 corner = glm::mix(glm::vec3(mesh.bboxMin), glm::vec3(mesh.bboxMax),
+                                              glm::vec3(k & 1, (k >> 1) & 1, (k >> 2) & 1));
+            const glm::vec4 clip = mvp * glm::vec4(corner, 1.0f);
+            EXPECT_LT(std::abs(clip.x / clip.w), 1.0f) << aspect << " " << k;
+            EXPECT_LT(std::abs(clip.y / clip.w), 1.0f) << aspect << " " << k;
+            EXPECT_GT(author.cam_pos.z - corner.z, 2.0f * kNearPlane - 1e-4f) << aspect << " " << k;
+        }
+    }
 }
 
 // The material library is looked for beside the mesh, and a device or pipe named there is
@@ -349,6 +363,8 @@ TEST(MeshProjectPaint, BrushTakesTrianglesAroundTheHit)
     author.addRegion("all");
     author.selected_region = author.findRegion("all");
     author.precise_paint = false;
+    // Two and a half units in front of the near square.
+    author.cam_pos = glm::vec3(1.0f, 0.5f, 2.5f);
     const glm::vec2 at = pixelOf(author, kModeEdit, kViewW, kViewH, {0.2f, 0.2f, 0.0f});
     // 400 pixels are about one unit at that depth: the near square, not the far one.
     author.paint_radius = 400.0f;

@@ -1,6 +1,8 @@
 #include "screen_fixture.h"
 
 #include "widgets/button.h"
+#include "widgets/layout.h"
+#include "widgets/popup.h"
 #include "widgets/popupbutton.h"
 #include "widgets/textbox.h"
 #include "widgets/widget_tab_manager.h"
@@ -155,6 +157,48 @@ TEST_F(ScreenTest, PressOutsideClosesPopupButNotOnItsOwnButton)
     release();
     EXPECT_FALSE(pb->pushed());
     EXPECT_FALSE(pb->popup()->visible());
+}
+
+// A popup opens on its button's side of the window while it fits there, else on the other side;
+// its items then take the clicks.
+TEST_F(ScreenTest, APopupThatWouldLeaveTheScreenOpensOnTheWindowsOtherSide)
+{
+    struct Case {
+        const char* where;
+        int windowX;
+        Popup::Side side, shown;
+    } cases[] = {
+        {"room on the right", 10, Popup::Right, Popup::Right},
+        {"against the right edge", Width - 200, Popup::Right, Popup::Left},
+        {"room on the left", Width - 200, Popup::Left, Popup::Left},
+        {"against the left edge", 0, Popup::Left, Popup::Right},
+    };
+    for (const Case& c : cases) {
+        Window* w = makeWindow(c.where, Vector2i(c.windowX, 10), Vector2i(200, 150));
+        auto* pb = new PopupButton(w, "More");
+        pb->setSide(c.side);
+        int chosen = 0;
+        auto* item = new Button(pb->popup(), "Item");
+        item->setCallback([&] { ++chosen; });
+        pb->popup()->setLayout(new GroupLayout());
+        screen->performLayout();
+        pb->setPosition(Vector2i(10, 40));
+        pb->setSize(Vector2i(100, 30));
+        click(centerOf(pb).x(), centerOf(pb).y());
+        frame();
+        ASSERT_TRUE(pb->popup()->visible()) << c.where;
+        const Popup& popup = *pb->popup();
+        EXPECT_EQ(popup.shownSide(), c.shown) << c.where;
+        EXPECT_GE(popup.position().x(), 0) << c.where;
+        EXPECT_LE(popup.position().x() + popup.width(), Width) << c.where;
+        const bool right = popup.position().x() >= w->position().x() + w->width();
+        EXPECT_EQ(right, c.shown == Popup::Right) << c.where;
+        click(centerOf(item).x(), centerOf(item).y());
+        EXPECT_EQ(chosen, 1) << c.where;
+        // Its popup goes with it.
+        w->setVisible(false);
+        frame();
+    }
 }
 
 TEST_F(ScreenTest, OnlyTheLeftButtonStartsADragAndTheReleaseReachesThePressedWidget)

@@ -210,12 +210,14 @@ void RigRenderView::mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers)
 
 void RigRenderView::regionsPress(const b2Vec2& point)
 {
+    selectRegionAsPicked(render_anim_pose ? render_anim_pose->pickRegion(glm::vec2(point.x, point.y)) : nullptr);
+}
+
+void RigRenderView::selectRegionAsPicked(meshRenderRegion* region)
+{
     std::vector<meshRenderRegion*>& selected = tvk::engine_state::getSelectedRegions();
     selected.clear();
-    if (render_anim_pose)
-        if (meshRenderRegion* region = render_anim_pose->pickRegion(glm::vec2(point.x, point.y)))
-            if (tvk::engine_state::isItemVisible("animateRegions", region->getName()))
-                selected.push_back(region);
+    if (region && tvk::engine_state::isItemVisible("animateRegions", region->getName())) selected.push_back(region);
     QMetaObject::invokeMethod(
         this, [this] { post(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE); }, Qt::QueuedConnection);
 }

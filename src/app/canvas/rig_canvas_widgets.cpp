@@ -6,6 +6,9 @@
 
 #include "app/canvas/panels/canvas_widget_layer.h"
 #include "app/canvas/panels/nano_force_field_component.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "render/render_pose_mesh_entity.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "widgets/ui_bridge_keys.h"
@@ -20,6 +23,20 @@ void RigRenderView::createWidgetUI()
 {
     if (!nvg_context) return;
     skinSwapCanvasLink link;
+    link.selectedRegionNames = [] {
+        std::vector<std::string> names;
+        for (const meshRenderRegion* region : tvk::engine_state::getSelectedRegions())
+            names.push_back(region->getName());
+        return names;
+    };
+    link.selectRegion = [this](const std::string& name) {
+        if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+        for (meshRenderRegion* region : render_anim_pose->getRenderCompositions().front()->getRegions())
+            if (region->getName() == name) {
+                selectRegionAsPicked(region);
+                return;
+            }
+    };
     link.rebuildInfoRenders = [this](int mainMode) {
         if (mainMode == tvk::engine_state::MAIN_MODE_FULL_BODY) refreshModeCaption();
     };

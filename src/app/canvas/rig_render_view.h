@@ -641,6 +641,8 @@ private:
     void bonesGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
     void boneRecordGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
     void regionsPress(const b2Vec2& world) override;
+    // The region (none for null or a hidden one) becomes the selection, as a user's pick does.
+    void selectRegionAsPicked(meshRenderRegion* region);
     void guidesGesture(gesturePhase phase, const b2Vec2& world) override;
     void deformGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
     void deformHover(hoverPhase phase, const b2Vec2& viewPoint) override;

@@ -256,11 +256,66 @@ meshBoneCacheManager concatBoneCaches(meshBoneCacheManager& a, meshBoneCacheMana
     });
 }
 
+namespace {
+
+enum class windowFault { none, startsBeforeA, endsAfterA, startsAfterA, longerThanB, endsBeforeStart };
+
+// Why a cross-fade of a into b over a's frames s..e cannot be made.
+windowFault crossFadeFault(const meshBoneCacheManager& a, const meshBoneCacheManager& b, int s, int e)
+{
+    if (s < a.getStartTime()) return windowFault::startsBeforeA;
+    if (e > a.getEndTime()) return windowFault::endsAfterA;
+    if (s > a.getEndTime()) return windowFault::startsAfterA;
+    if (e - s > b.getEndTime() - b.getStartTime()) return windowFault::longerThanB;
+    // A window ending before it starts has no frames to fade over.
+    if (e < s) return windowFault::endsBeforeStart;
+    return windowFault::none;
+}
+
+std::string framesText(int count)
+{
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+// The fault in the words of the nodes' windows: from and into are the nodes, firstStart the
+// earliest Start from's window can have (the first frame of what is composed before it).
+std::string describeWindowFault(windowFault fault, const blendNode& from, const blendNode& into, int firstStart)
+{
+    const std::string window = from.clipName + "'s blend frames (" + std::to_string(from.blendStart) + " - " +
+                               std::to_string(from.blendEnd) + ")";
+    const std::string empty = "Nothing to preview: ";
+    switch (fault) {
+    case windowFault::none:
+        break;
+    case windowFault::startsBeforeA:
+        return empty + window + " start before the first frame it can fade from: set Start to " +
+               std::to_string(firstStart) + " or later.";
+    case windowFault::endsAfterA:
+        return empty + window + " end after its last frame: set End to " + std::to_string(from.cache.getEndTime()) +
+               " or earlier.";
+    case windowFault::startsAfterA:
+        return empty + window + " start after its last frame: set Start to " +
+               std::to_string(from.cache.getEndTime()) + " or earlier.";
+    case windowFault::longerThanB: {
+        const int next = into.cache.getEndTime() - into.cache.getStartTime() + 1;
+        return empty + window + " cover " + framesText(from.blendEnd - from.blendStart + 1) + ", but " +
+               into.clipName + " after it has " + framesText(next) + ": set Start to " +
+               std::to_string(from.blendEnd - next + 1) + " or later, or follow " + from.clipName +
+               " with a longer clip.";
+    }
+    case windowFault::endsBeforeStart:
+        return empty + window + " end before they start: set End to " + std::to_string(from.blendStart) +
+               " or later.";
+    }
+    return {};
+}
+
+} // namespace
+
 meshBoneCacheManager blendBoneCaches(meshBoneCacheManager& a, meshBoneCacheManager& b, int s, int e)
 {
     const int w = e - s;
-    // A window ending before it starts has no frames to fade over.
-    if (s < a.getStartTime() || e > a.getEndTime() || w > b.getEndTime() - b.getStartTime() || w < 0) return {};
+    if (crossFadeFault(a, b, s, e) != windowFault::none) return {};
     const std::vector<std::string> names = collectBoneNames(a);
     const int head = s - a.getStartTime();
     const int lenB = b.getEndTime() - b.getStartTime() + 1;
@@ -284,9 +339,12 @@ meshBoneCacheManager blendBoneCaches(meshBoneCacheManager& a, meshBoneCacheManag
     });
 }
 
-meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool noBlend)
+meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool noBlend, std::string* why)
 {
-    if (nodes.size() < 2) return {};
+    if (nodes.size() < 2) {
+        if (why) *why = "Nothing to preview: add two clips or more to compose.";
+        return {};
+    }
     meshBoneCacheManager out = nodes.front().cache;
     for (size_t k = 0; k + 1 < nodes.size(); ++k) {
         meshBoneCacheManager next = nodes[k + 1].cache;
@@ -296,8 +354,12 @@ meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool
         }
         // Node k's clip is the tail of out: its last frame is out's last frame.
         const int offset = out.getEndTime() - nodes[k].cache.getEndTime();
-        out = blendBoneCaches(out, next, nodes[k].blendStart + offset, nodes[k].blendEnd + offset);
-        if (frameCount(out) == 0) return {};
+        const int s = nodes[k].blendStart + offset, e = nodes[k].blendEnd + offset;
+        if (const windowFault fault = crossFadeFault(out, next, s, e); fault != windowFault::none) {
+            if (why) *why = describeWindowFault(fault, nodes[k], nodes[k + 1], out.getStartTime() - offset);
+            return {};
+        }
+        out = blendBoneCaches(out, next, s, e);
     }
     return out;
 }

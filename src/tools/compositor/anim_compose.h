@@ -106,8 +106,11 @@ const dataClip* findDataClip(const std::string& name, const std::vector<dataClip
 // compStart and compEnd from a running sum of the nodes' (end - start).
 void assignCompositionRanges(std::vector<blendNode>& nodes);
 // The nodes folded in order, joined (noBlend) or each cross-faded into the next over its window;
-// empty with fewer than two nodes or a window that does not fit.
-meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool noBlend);
+// empty with fewer than two nodes or a window that does not fit. For an empty result, why (when
+// given) gets what the user can change: which window does not fit, against what, and the frame
+// that would.
+meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool noBlend,
+                                       std::string* why = nullptr);
 // a's frames before s, then a faded into b over s..e (frames of a), then the rest of b; the result
 // starts at frame 0. Empty when the window does not lie in a, is longer than b, or ends before
 // it starts.

@@ -212,6 +212,10 @@ void QVAnimCompose::createUI()
     previewSlider->setFixedHeight(22);
     previewSlider->setFixedWidth(200);
     previewSlider->setCallback([this](float v) { setPreviewTime(v); });
+    previewNote = new nanogui::Label(newClipWindow, "", "sans", 20);
+    previewNote->setFixedWidth(260);
+    previewNote->setColor(nanogui::Color(255, 200, 80, 255));
+    previewNote->setVisible(false);
     new nanogui::Label(newClipWindow, "New Clip Options:", "sans", kComposeFont);
     nanogui::Widget* clipOptions = composeRow(newClipWindow, Orientation::Vertical);
     nanogui::Widget* detailRow = composeRow(clipOptions, Orientation::Horizontal);
@@ -438,10 +442,17 @@ void QVAnimCompose::loadPreviewCharacter(textureObject* charTex, textureObject* 
 
 void QVAnimCompose::composePreview()
 {
+    if (!previewEntity) return;
     const std::vector<AnimCompose::blendNode> nodes = collectBlendNodes();
-    if (nodes.size() < 2 || !previewEntity) return;
     const bool noBlend = !blendingBox->checked() || preserveFKBox->checked();
-    *previewEntity->getBoneCacheManager() = AnimCompose::composeBlendNodes(nodes, noBlend);
+    std::string why;
+    meshBoneCacheManager composed = AnimCompose::composeBlendNodes(nodes, noBlend, &why);
+    previewNote->setCaption(why);
+    previewNote->setVisible(!why.empty());
+    screen->performLayout();
+    // Too few clips leave the preview as it was.
+    if (nodes.size() < 2) return;
+    *previewEntity->getBoneCacheManager() = std::move(composed);
     previewEntity->setRenderTime(float(previewEntity->getBoneCacheManager()->getStartTime()));
     previewEntity->visible = true;
     playing = true;

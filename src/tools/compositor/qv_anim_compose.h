@@ -30,6 +30,7 @@ class deferredTaskList;
 namespace nanogui {
 class Button;
 class CheckBox;
+class Label;
 class Slider;
 class TextBox;
 class VScrollPanel;
@@ -97,7 +98,8 @@ public:
     void delayLoadChar();
     void loadPreviewCharacter(textureObject* charTexture, textureObject* atlasTexture);
     void removePreviewEntity();
-    // "Generate new Animation Clip": the composition into the preview, playing.
+    // "Generate new Animation Clip": the composition into the preview, playing; a composition
+    // without frames leaves the preview empty and says why under it.
     void composePreview();
     // "Create": the new clip, active over the composition's frames, and its bake queued.
     void exportToNewAnimClip();
@@ -135,6 +137,8 @@ public:
     nanogui::Button* downButton = nullptr;
     nanogui::Button* generateButton = nullptr;
     nanogui::Slider* previewSlider = nullptr;
+    // Why the last composition has no frames; hidden while it has them.
+    nanogui::Label* previewNote = nullptr;
     nanogui::Slider* exportDetailSlider = nullptr;
     nanogui::Button* playButton = nullptr;
     nanogui::Button* createButton = nullptr;

@@ -336,7 +336,7 @@ void QVGameExportModule::stopCompositePlayer()
 
 void QVGameExportModule::switchToExportMorphWindow()
 {
-    engine_state::setProjectChanged(true);
+    // Only an edit in the window changes the project.
     hideMainWindows();
     if (morphWindow) morphWindow->dispose();
     stopMorphTargetsPlayer();
@@ -368,12 +368,15 @@ void QVGameExportModule::switchToExportMorphWindow()
         const int n = std::atoi(text.c_str());
         if (n < 3 || n > 12) return false;
         engine_state::getMorphShape()->setupDefaultTargets(n);
+        engine_state::setProjectChanged(true);
         return true;
     });
 
     nanogui::Widget* restRow = row(edit, nanogui::Orientation::Horizontal, 5, 5);
-    morphRestBox =
-        checkBox(restRow, "Has Rest Point", [](bool on) { engine_state::getMorphShape()->setUseCentre(on); });
+    morphRestBox = checkBox(restRow, "Has Rest Point", [](bool on) {
+        engine_state::getMorphShape()->setUseCentre(on);
+        engine_state::setProjectChanged(true);
+    });
     morphRestBox->setChecked(shape->getUseCentre());
 
     nanogui::Widget* clipRow = row(edit, nanogui::Orientation::Horizontal, 5, 5);
@@ -394,6 +397,9 @@ void QVGameExportModule::switchToExportMorphWindow()
             morph->setCentreName(clip);
         else if (selected >= 0 && selected < int(morph->getTargets().size()))
             morph->getTargets()[size_t(selected)].name = clip;
+        else
+            return;
+        engine_state::setProjectChanged(true);
     });
 
     morphEditPad = new morphTargetUI(edit, shape);
@@ -412,6 +418,7 @@ void QVGameExportModule::switchToExportMorphWindow()
         const auto at = std::find(names.begin(), names.end(), clip);
         morphClipCombo->setSelectedIndex(clip.empty() || at == names.end() ? 0 : int(at - names.begin()));
     };
+    morphEditPad->targetMovedCallback = [](int) { engine_state::setProjectChanged(true); };
 
     label(test, "Drag target point to test Morph Shapes", "sans", 20);
     morphTestPad = new morphTargetUI(test, shape);

@@ -15,6 +15,7 @@ morphTargetUI::morphTargetUI(nanogui::Widget* parent, MorphCoordsEncode::MorphSh
 
 glm::vec2 morphTargetUI::safeExtent() const
 {
+    if (movingTarget) return heldExtent;
     const glm::vec2 e = shape ? shape->getExtents() : glm::vec2(1.0f);
     return {e.x > 0.0f ? e.x : 1.0f, e.y > 0.0f ? e.y : 1.0f};
 }
@@ -45,6 +46,9 @@ bool morphTargetUI::mouseButtonEvent(const nanogui::Vector2i& p, int button, boo
     if (!shape) return false;
     if (!down) {
         dragging = false;
+        const bool moved = movingTarget && targetMoved;
+        movingTarget = targetMoved = false;
+        if (moved && targetMovedCallback) targetMovedCallback(selected);
         return true;
     }
     if (button != 0) return false;
@@ -54,6 +58,9 @@ bool morphTargetUI::mouseButtonEvent(const nanogui::Vector2i& p, int button, boo
         for (size_t i = 0; i < targets.size(); ++i) {
             if (!hits(targets[i].pos, p)) continue;
             selected = int(i);
+            heldExtent = safeExtent();
+            movingTarget = true;
+            targetMoved = false;
             if (selectCallback) selectCallback(selected);
             return true;
         }
@@ -70,9 +77,17 @@ bool morphTargetUI::mouseButtonEvent(const nanogui::Vector2i& p, int button, boo
 
 bool morphTargetUI::mouseMotionEvent(const nanogui::Vector2i&, const nanogui::Vector2i& rel, int, int)
 {
-    if (mode != testMode || !dragging || !shape) return true;
+    if (!shape) return true;
     const float m = float(std::min(width(), height())) * scale;
     const glm::vec2 e = safeExtent();
+    if (mode == editMode) {
+        if (!movingTarget || selected < 0 || selected >= int(shape->getTargets().size())) return true;
+        if (rel.x() == 0 && rel.y() == 0) return true;
+        shape->getTargets()[size_t(selected)].pos += glm::vec2(rel.x(), rel.y()) / m * e;
+        targetMoved = true;
+        return true;
+    }
+    if (!dragging) return true;
     const glm::vec4 bounds = shape->getBounds();
     testPoint.x = std::clamp(testPoint.x + float(rel.x()) / m * e.x, bounds.x, bounds.z);
     testPoint.y = std::clamp(testPoint.y + float(rel.y()) / m * e.y, bounds.y, bounds.w);

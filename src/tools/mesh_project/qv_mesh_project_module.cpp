@@ -1,6 +1,7 @@
 #include "tools/mesh_project/qv_mesh_project_module.h"
 
 #include "document/engine_values.h"
+#include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "import/psd_util.h"
 #include "platform/platform_services.h"
@@ -65,7 +66,12 @@ void QVMeshProjectModule::loadMesh(const std::string& path)
 {
     std::lock_guard<std::mutex> hold(renderLock);
     author->reset();
-    author->setMesh(path, true);
+    author->setMesh(path, true, viewAspect());
+    // The picture the mesh's material names is its colour; without one the loaded one stays.
+    if (author->hasValidMesh())
+        if (const std::string texture = author->mesh->materialTexturePath(path);
+            !texture.empty() && fileExists(texture))
+            loadTexture(texture, false, false);
     meshRebuildPending = true;
     updateStatus();
     if (!showErrorCallback) return;
@@ -336,18 +342,21 @@ void QVMeshProjectModule::drawOverlay(int width, int height)
         nvgFillColor(nvgContext, colour);
         nvgFill(nvgContext);
     };
+    // Dark under white, so that the words show over the white of the unpainted mesh too.
+    const auto words = [&](float x, float y, const char* text, NVGcolor colour) {
+        nvgFillColor(nvgContext, nvgRGBA(0, 0, 0, 200));
+        nvgText(nvgContext, x + 2.0f, y + 2.0f, text, nullptr);
+        nvgFillColor(nvgContext, colour);
+        nvgText(nvgContext, x, y, text, nullptr);
+    };
     if (mode == kModeEdit) {
-        nvgFillColor(nvgContext, nvgRGBA(255, 255, 255, 255));
-        nvgText(nvgContext, 10.0f, h - 30.0f, "CLICK: Paint, ALT+CLICK: Remove", nullptr);
+        words(10.0f, h - 30.0f, author->selected_region ? "CLICK: Paint, ALT+CLICK: Remove" : kAddRegionToPaint,
+              nvgRGBA(255, 255, 255, 255));
         if (!author->precise_paint) disc(author->paint_radius, nvgRGBA(192, 50, 192, 255));
         disc(5.0f, nvgRGBA(10, 255, 220, 255));
     } else {
-        if (!statusMessage.empty()) {
-            nvgFillColor(nvgContext, nvgRGBA(255, 0, 255, 255));
-            nvgText(nvgContext, 10.0f, 20.0f, statusMessage.c_str(), nullptr);
-        }
-        nvgFillColor(nvgContext, nvgRGBA(255, 255, 255, 255));
-        nvgText(nvgContext, 10.0f, h - 30.0f, "CTRL+DRAG: Rotate", nullptr);
+        if (!statusMessage.empty()) words(10.0f, 20.0f, statusMessage.c_str(), nvgRGBA(255, 0, 255, 255));
+        words(10.0f, h - 30.0f, "CTRL+DRAG: Rotate", nvgRGBA(255, 255, 255, 255));
     }
     nvgEndFrame(nvgContext);
 }
@@ -372,6 +381,8 @@ void QVMeshProjectModule::onMouseDown(const b2Vec2& position, bool rightButton)
         author->pushUndo();
         painting = !optionHeld;
         erasing = optionHeld;
+        // A click paints where it lands; a drag goes on from there.
+        if (!rotating) paintAtPosition(position);
     }
 }
 
@@ -412,6 +423,11 @@ void QVMeshProjectModule::paintAtPosition(const b2Vec2& position)
     paintAt(*author, viewWidth, viewHeight, glm::vec2(position.x, position.y), erasing);
 }
 
+float QVMeshProjectModule::viewAspect() const
+{
+    return viewWidth > 0 && viewHeight > 0 ? float(viewWidth) / float(viewHeight) : kDefaultViewAspect;
+}
+
 bool QVMeshProjectModule::undoRegions()
 {
     if (!author->undo()) return false;
@@ -429,6 +445,14 @@ bool QVMeshProjectModule::redoRegions()
 }
 
 // --- projection ---
+
+std::string QVMeshProjectModule::whyNothingToProject() const
+{
+    if (!author->hasValidMesh()) return kProjectNeedsMesh;
+    if (!colourPixels) return kProjectNeedsTexture;
+    if (author->painted_set.empty()) return kProjectNeedsRegion;
+    return {};
+}
 
 int QVMeshProjectModule::readInteger(const nanogui::TextBox* box)
 {
@@ -448,8 +472,8 @@ void QVMeshProjectModule::createProject(int viewW, int viewH, int resolution, bo
         if (showErrorCallback) showErrorCallback(why);
         finish();
     };
-    if (!author->hasValidMesh()) return refuse(kNoMeshLoaded);
-    if (!drawableMesh || !renderer) return refuse(kNoTextureLoaded);
+    if (const std::string why = whyNothingToProject(); !why.empty()) return refuse(why);
+    if (!drawableMesh || !renderer) return refuse(kProjectNeedsTexture);
     const glm::ivec2 out = projectionOutputSize(viewW, viewH, resolution);
     if (out.x <= 0 || out.y <= 0 || out.x > 16384 || out.y > 16384)
         return refuse("The image resolution must be a number from 1 to 16384.");
@@ -471,6 +495,8 @@ void QVMeshProjectModule::createProject(int viewW, int viewH, int resolution, bo
     const meshObj& mesh = *author->mesh;
     std::set<std::string> usedStems;
     for (const regionObj* region : order) {
+        // A region without triangles would be a picture of nothing.
+        if (region->triangles.empty()) continue;
         std::vector<uint32_t> corners;
         for (int32_t t : region->triangles)
             if (t >= 0 && t < mesh.triangleCount())

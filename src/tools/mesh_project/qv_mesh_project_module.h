@@ -40,6 +40,16 @@ namespace meshProjectUI {
 
 inline const char* const kNoMeshLoaded = "No Mesh Loaded.";
 inline const char* const kNoTextureLoaded = "No Texture Map Loaded.";
+// Why a projection would make nothing: the user is told before any folder is asked for.
+inline const char* const kProjectNeedsMesh = "No Mesh Loaded. Import a .obj mesh in the Pose tab first.";
+inline const char* const kProjectNeedsTexture =
+    "No Texture Map Loaded. Import a .png texture image in the Pose tab first (or name one as the "
+    "diffuse map of the mesh's material).";
+inline const char* const kProjectNeedsRegion =
+    "No region is painted: in the Edit tab add a region and click or drag over the mesh to paint "
+    "its triangles into it, then Create again.";
+// The Edit tab's hint while no region is there to paint into.
+inline const char* const kAddRegionToPaint = "Add a Region to paint into";
 inline const char* const kAuthorSetFailed =
     "Could not Load Mesh and/or texture data. Make sure the original assets are still present.";
 // What the projection leaves in the temporary folder.
@@ -88,8 +98,11 @@ public:
     bool undoRegions();
     bool redoRegions();
 
-    // The projection: every region's pictures, the layout, both atlases, then the host.
+    // The projection: every painted region's pictures, the layout, both atlases, then the host.
     void createProject(int viewWidth, int viewHeight, int resolution, bool supersample);
+    // Why a projection now would make no project (no mesh, no texture, nothing painted); empty
+    // when it can run.
+    std::string whyNothingToProject() const;
 
     authorObj* getAuthorSet() const { return author.get(); }
     int getMode() const { return mode; }
@@ -148,6 +161,8 @@ private:
     void rebuildMeshRender();
     void releaseDrawableMesh();
     void paintAtPosition(const b2Vec2& position);
+    // The view's width / height, or the default shape before the first frame.
+    float viewAspect() const;
     bool nameDialogVisible() const;
     // The rows of the region list and the row of a region name (-1 when none).
     int regionRow(const std::string& name) const;

@@ -169,7 +169,7 @@ void QVMeshProjectModule::createMainWindow()
         author->cam_type = index;
         mainWindowRebuildPending = true;
     });
-    projectIconButton(cameraRow, 0x2302, "Reset Camera", 20, [this] { author->fitCamera(); });
+    projectIconButton(cameraRow, 0x2302, "Reset Camera", 20, [this] { author->fitCamera(viewAspect()); });
     if (author->cam_type == kCameraOrthographic) {
         cameraField(pose, "Left:", author->cam_oleft);
         cameraField(pose, "Right:", author->cam_oright);
@@ -257,7 +257,13 @@ void QVMeshProjectModule::createOtherWindows()
     projectIconButton(
         buttons, 0xE715, "Create a New Tarvick Project from the 3D Mesh", 20,
         [this] {
-            if (askProjectPathCallback) askProjectPathCallback();
+            // Nothing to project is said before the folder is asked for.
+            const std::string why = whyNothingToProject();
+            if (!why.empty()) {
+                if (showErrorCallback) showErrorCallback(why);
+            } else if (askProjectPathCallback) {
+                askProjectPathCallback();
+            }
         },
         "Create");
     projectIconButton(

@@ -3,7 +3,12 @@
 // motors short of bones.
 #include "app/app_test_support.h"
 #include "app/canvas/panels/nano_anim_ui.h"
+#include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/outline_test_support.h"
+#include "app/outline/parts_lists.h"
+#include "app/outline/parts_view.h"
+#include "app/shell/holder_views.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
@@ -19,6 +24,10 @@
 #include "widgets/window.h"
 
 #include <QAction>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <unordered_set>
 
 namespace engine_state = tvk::engine_state;
 
@@ -61,6 +70,13 @@ protected:
             for (int x = area.left(); x <= area.right(); ++x)
                 count += QColor(image.pixel(x, y)).lightness() > 200 ? 1 : 0;
         return count;
+    }
+    static std::vector<std::string> selectedRegionNames()
+    {
+        std::vector<std::string> names;
+        for (const meshRenderRegion* region : engine_state::getSelectedRegions())
+            names.push_back(region->getName());
+        return names;
     }
     static QRect rectOf(const nanogui::Widget* widget)
     {
@@ -105,6 +121,80 @@ TEST_F(CanvasWidgets, TheSkinSwapPanelOpensFromTheAnimateMenuTakesClicksFirstAnd
     engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
     window->myMenuSkinSwap();
     EXPECT_FALSE(panels->isSkinSwapWindowVisible());
+}
+
+TEST_F(CanvasWidgets, AddRegionPutsTheRegionPickedOnTheCanvasOrInTheRegionsTabIntoTheSwap)
+{
+    start();
+    PartsView* parts = window->getPartsView();
+    RegionPartsView* regionsList = parts->getRegionPartsHolderView()->getRegionPartsView();
+    QTabBar* tabs = parts->getTabView()->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Regions")
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(canvas->getRigMode(), rigModes::kRegions);
+    canvas->showFrameInfoRender(false);
+    const QImage whole = drawFrame();
+    const glm::vec2 body = posedRegionMiddle("body"), arm = posedRegionMiddle("arm");
+    click(body);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(selectedRegionNames(), std::vector<std::string>{"body"});
+    engine_state::setProjectChanged(false);
+
+    ASSERT_NO_FATAL_FAILURE(trigger("animateSkinSwapItem"));
+    NanoSkinSwapWindow& swap = *canvas->getSkinSwapUI()->skinSwapWindow;
+    SkinSwapCollection& swaps = *engine_state::getSkinSwapCollection();
+    ASSERT_EQ(swaps.activeSwapName, "Default");
+    const QRect list = rectOf(swap.regionList->mListBox);
+    const QImage empty = drawFrame();
+    clickWidget(swap.addRegionButton);
+    EXPECT_EQ(swaps.getSkinSwap("Default")->swapItems, (std::unordered_set<std::string>{"body"}));
+    ASSERT_EQ(swap.regionList->mListBox->getItemCount(), 1);
+    EXPECT_TRUE(engine_state::getProjectChanged());
+    const QImage listed = drawFrame();
+    EXPECT_GT(lit(listed, list), lit(empty, list) + 20) << "the row's name is drawn in the list";
+
+    // A new swap, given the arm picked in the Regions tab while the panel shows.
+    tvk::test::clickRow(regionsList, "arm");
+    ASSERT_EQ(selectedRegionNames(), std::vector<std::string>{"arm"});
+    tvk::test::answerNextAlert("OK", "Swap0");
+    clickWidget(swap.newSwapButton);
+    // The question is asked from the main queue, outside the press.
+    tvk::test::runQueued();
+    ASSERT_EQ(swaps.activeSwapName, "Swap0");
+    drawFrame();
+    EXPECT_EQ(swap.regionList->mListBox->getItemCount(), 0);
+    clickWidget(swap.addRegionButton);
+    EXPECT_EQ(swaps.getSkinSwap("Swap0")->swapItems, (std::unordered_set<std::string>{"arm"}));
+    EXPECT_EQ(swaps.getSkinSwap("Default")->swapItems, (std::unordered_set<std::string>{"body"}));
+    ASSERT_EQ(swap.regionList->mListBox->getItemCount(), 1);
+
+    // Swapping on draws the arm alone: the body's place shows the backdrop once the panel goes.
+    clickWidget(swap.activeCheck);
+    ASSERT_TRUE(swaps.enabled);
+    const QImage panelShown = drawFrame();
+    clickWidget(swap.closeButton);
+    const QImage swapped = drawFrame();
+    const QPoint bodyAt = at(body).toPoint(), armAt = at(arm).toPoint(), corner(3, 3);
+    EXPECT_NE(whole.pixel(bodyAt), whole.pixel(corner)) << "the body was drawn";
+    EXPECT_EQ(swapped.pixel(bodyAt), swapped.pixel(corner)) << "the body is no longer drawn";
+    EXPECT_EQ(swapped.pixel(armAt), whole.pixel(armAt));
+
+    // The swap's row picks its region again, on the canvas and in the Regions tab.
+    ASSERT_NO_FATAL_FAILURE(trigger("animateSkinSwapItem"));
+    clickAt(QPointF(canvas->width() - 5, canvas->height() - 5));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(engine_state::getSelectedRegions().empty());
+    clickWidget(swap.regionList->mListBox->getItem(0));
+    clickWidget(swap.selectRegionButton);
+    tvk::test::runQueued();
+    EXPECT_EQ(selectedRegionNames(), std::vector<std::string>{"arm"});
+    const std::vector<const outlineItem*> rows = regionsList->selectedItems();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front()->key, "arm");
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::saveScreenshotSheet("canvas_skin_swap_regions.png", {listed, panelShown, swapped}, false));
 }
 
 TEST_F(CanvasWidgets, TheVertexToolShowsItsPanelWhichTakesTypedNamesWhileClicksElsewherePickPoints)

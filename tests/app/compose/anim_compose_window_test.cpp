@@ -208,6 +208,48 @@ TEST_F(AnimComposeWindow, TheClipMenuInsertsClipsBeforeAndAfterTheSelectionAndTh
     EXPECT_TRUE(canvas->getDrawActive());
 }
 
+TEST_F(AnimComposeWindow, ABlendLongerThanTheNextClipSaysUnderThePreviewWhatToChange)
+{
+    // run shortened to frames 0..6: walk's default window, 2..12, covers 11 frames.
+    engine_state::findAnimClip("run")->end_time = 6;
+    openFromMenu();
+    insertClip("Insert Clip AFTER", "walk");
+    insertClip("Insert Clip AFTER", "run");
+    ASSERT_EQ(module()->blendNodeWidgets()[1]->clipButton->caption(), "run [ 0 - 6 ]");
+    clickWidget(module()->blendingBox);
+    ASSERT_TRUE(module()->blendingBox->checked());
+    const QImage before = frame();
+    clickWidget(module()->generateButton);
+
+    nanogui::Label* note = module()->previewNote;
+    ASSERT_TRUE(note->visibleRecursive());
+    EXPECT_EQ(note->caption(), "Nothing to preview: walk's blend frames (2 - 12) cover 11 frames, but run after it "
+                               "has 7 frames: set Start to 6 or later, or follow walk with a longer clip.");
+    EXPECT_EQ(AnimCompose::frameCount(*module()->previewEntity->getBoneCacheManager()), 0);
+    EXPECT_FALSE(module()->createButton->enabled());
+    // The note is drawn, wrapped inside the window, where nothing was before.
+    const QImage refused = frame();
+    const QRect noteArea(note->absolutePosition().x(), note->absolutePosition().y(), note->width(), note->height());
+    ASSERT_TRUE(QRect(QPoint(), refused.size()).contains(noteArea));
+    const nanogui::Window* clipWindow = module()->newClipWindow;
+    EXPECT_LE(noteArea.right(), clipWindow->absolutePosition().x() + clipWindow->width());
+    EXPECT_GT(noteArea.height(), 2 * note->fontSize()) << "wrapped over lines";
+    int changed = 0;
+    for (int y = noteArea.top(); y <= noteArea.bottom(); ++y)
+        for (int x = noteArea.left(); x <= noteArea.right(); ++x)
+            changed += tvk::test::channelDifference(before.pixel(x, y), refused.pixel(x, y)) > 60;
+    EXPECT_GT(changed, 200);
+
+    // Doing what it says gives a preview and takes the note away.
+    typeInto(module()->blendNodeWidgets()[0]->startBox, "6");
+    clickWidget(module()->generateButton);
+    EXPECT_FALSE(note->visible());
+    EXPECT_EQ(AnimCompose::frameCount(*module()->previewEntity->getBoneCacheManager()), 6 + 7);
+    EXPECT_TRUE(module()->createButton->enabled());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_blend_too_long.png", {refused, frame()}, false));
+}
+
 TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
 {
     openFromMenu();

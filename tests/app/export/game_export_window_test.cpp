@@ -26,6 +26,7 @@
 #include "widgets/combobox.h"
 #include "widgets/folding_widget.h"
 #include "widgets/label.h"
+#include "widgets/popup.h"
 #include "widgets/slider.h"
 #include "widgets/tabwidget.h"
 #include "widgets/textbox.h"
@@ -139,6 +140,24 @@ protected:
         viewFrame();
         ASSERT_EQ(box->value(), text.toStdString());
     }
+    // An item of the "Frame Operations" button's menu, chosen as the user does.
+    void openFrameOperation(const char* item)
+    {
+        ASSERT_TRUE(tvk::test::chooseFromMenu(
+            [&] {
+                clickWidget(module()->frameOperationsButton);
+                tvk::test::runQueued();
+            },
+            item));
+        viewFrame();
+    }
+    // Where a morph-space point of a morph pad shows in the view.
+    static QPointF padPoint(const gameExportUI::morphTargetUI* pad, glm::vec2 at)
+    {
+        const glm::vec2 s = pad->toScreen(at);
+        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
+        return QPointF(parent.x() + s.x, parent.y() + s.y);
+    }
     // The "Close" of a sub-window's footer.
     nanogui::Widget* closeButtonOf(nanogui::Window* subWindow) const
     {
@@ -193,13 +212,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_TRUE(engine_state::getProjectChanged());
 
     // Frame Ranges from the frame operations menu: walk exports frames 3 to 9.
-    ASSERT_TRUE(tvk::test::chooseFromMenu(
-        [&] {
-            clickWidget(m->frameOperationsButton);
-            tvk::test::runQueued();
-        },
-        "Frame Ranges..."));
-    viewFrame();
+    ASSERT_NO_FATAL_FAILURE(openFrameOperation("Frame Ranges..."));
     ASSERT_NE(m->frameRangesWindow, nullptr);
     ASSERT_TRUE(m->frameRangesWindow->visible());
     auto [startBox, endBox, reset] = m->frameRangeRows.at("walk");
@@ -400,13 +413,7 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     EXPECT_TRUE(m->updateButton->enabled());
 
     engine_state::getExportFrameRangeMap()["walk"] = {4, 6};
-    ASSERT_TRUE(tvk::test::chooseFromMenu(
-        [&] {
-            clickWidget(m->frameOperationsButton);
-            tvk::test::runQueued();
-        },
-        "Frame Ranges..."));
-    viewFrame();
+    ASSERT_NO_FATAL_FAILURE(openFrameOperation("Frame Ranges..."));
     auto [startBox, endBox, reset] = m->frameRangeRows.at("walk");
     EXPECT_EQ(startBox->value(), "4");
     EXPECT_EQ(endBox->value(), "6");
@@ -463,21 +470,12 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     QVGameExportModule* m = module();
     ASSERT_TRUE(m->previewReady) << m->lastError;
     engine_state::getCompositeClipMap().clear();
-    const auto openFromMenu = [&](const char* item) {
-        ASSERT_TRUE(tvk::test::chooseFromMenu(
-            [&] {
-                clickWidget(m->frameOperationsButton);
-                tvk::test::runQueued();
-            },
-            item));
-        viewFrame();
-    };
     const auto footerButton = [](nanogui::Window* window, int index) {
         return window->childAt(1)->childAt(index);
     };
 
     // A composite named through the prompt; the same name again adds nothing.
-    openFromMenu("Custom Composite Clips...");
+    openFrameOperation("Custom Composite Clips...");
     ASSERT_NE(m->compositeClipWindow, nullptr);
     ASSERT_TRUE(m->compositeClipWindow->visible());
     EXPECT_FALSE(m->addSubClipButton->enabled());
@@ -555,7 +553,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
         m->speedSlider->absolutePosition() + nanogui::Vector2i(1, m->speedSlider->height() / 2);
     clickAtView(QPointF(slowest.x(), slowest.y()));
     ASSERT_EQ(m->speedSlider->value(), 0.0f);
-    openFromMenu("Custom Composite Clips...");
+    openFrameOperation("Custom Composite Clips...");
     ASSERT_EQ(m->compositeClipRows.size(), 1u);
     const nanogui::Vector2i rowAt = m->compositeClipRows.front()->absolutePosition() + nanogui::Vector2i(30, 12);
     clickAtView(QPointF(rowAt.x(), rowAt.y()));
@@ -571,16 +569,11 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     clickAtView(QPointF(middling.x(), middling.y()));
 
     // Morph targets: four points, each given a clip by picking it on the edit pad.
-    openFromMenu("Morph Targets...");
+    openFrameOperation("Morph Targets...");
     ASSERT_NE(m->morphWindow, nullptr);
     typeInto(m->morphPointNumBox, "4");
     MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
     ASSERT_EQ(shape.getTargets().size(), 4u);
-    const auto padPoint = [](gameExportUI::morphTargetUI* pad, glm::vec2 at) {
-        const glm::vec2 s = pad->toScreen(at);
-        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
-        return QPointF(parent.x() + s.x, parent.y() + s.y);
-    };
     const int clipItems[] = {1, 2, 1, 2}; // "---", walk, run, jump
     for (size_t i = 0; i < 4; ++i) {
         clickAtView(padPoint(m->morphEditPad, shape.getTargets()[i].pos));
@@ -695,4 +688,79 @@ TEST_F(GameExportWindow, PremultiplyAlphaAsksForAnUpdateWhoseSetIsPremultiplied)
             ASSERT_EQ(now.blue(), (was.blue() * was.alpha() + 127) / 255) << x << ", " << y;
         }
     EXPECT_GT(partial, 0);
+}
+
+TEST_F(GameExportWindow, MorphTargetsAreSetUpThroughThePanelsControls)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    const auto openPanel = [&] {
+        ASSERT_NO_FATAL_FAILURE(openFrameOperation("Morph Targets..."));
+        ASSERT_NE(m->morphWindow, nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    EXPECT_FALSE(engine_state::getProjectChanged()) << "opening the panel changes nothing";
+    MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
+    ASSERT_EQ(shape.getTargets().size(), 3u);
+    const QRect view(0, 0, viewFrame().width(), viewFrame().height());
+
+    // The second target picked, then its clip from the drop-down, which opens inside the view
+    // (the panel stands at its right edge) and takes the click on an item.
+    clickAtView(padPoint(m->morphEditPad, shape.getTargets()[1].pos));
+    ASSERT_EQ(m->morphEditPad->selected, 1);
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    const QImage closed = viewFrame();
+    clickWidget(m->morphClipCombo);
+    nanogui::Popup* list = m->morphClipCombo->popup();
+    ASSERT_TRUE(list->visibleRecursive());
+    const QImage opened = viewFrame();
+    const QRect listArea(list->position().x(), list->position().y(), list->width(), list->height());
+    EXPECT_TRUE(view.contains(listArea)) << listArea.x() << " " << listArea.width();
+    int changed = 0;
+    for (int y = listArea.top(); y <= listArea.bottom(); y += 2)
+        for (int x = listArea.left(); x <= listArea.right(); x += 2)
+            changed += closed.pixel(x, y) != opened.pixel(x, y);
+    EXPECT_GT(changed, listArea.width() * listArea.height() / 8) << "the list is drawn";
+    nanogui::Button* run = nullptr;
+    std::vector<nanogui::Button*> items;
+    std::function<void(nanogui::Widget*)> collect = [&](nanogui::Widget* w) {
+        if (auto* b = dynamic_cast<nanogui::Button*>(w); b && b->caption() == "run") run = b;
+        for (nanogui::Widget* child : w->children()) collect(child);
+    };
+    collect(list);
+    ASSERT_NE(run, nullptr);
+    clickWidget(run);
+    EXPECT_EQ(shape.getTargets()[1].name, "run");
+    EXPECT_EQ(m->morphClipCombo->caption(), "run");
+    EXPECT_FALSE(list->visible());
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "a clip given is an edit";
+
+    // A drag moves the first target with the pointer; the pad keeps its scale until the release.
+    engine_state::setProjectChanged(false);
+    const glm::vec2 before = shape.getTargets()[0].pos;
+    const QPointF from = padPoint(m->morphEditPad, before), to = from + QPointF(-60, 40);
+    const glm::vec2 perPixel =
+        shape.getExtents() / (float(std::min(m->morphEditPad->width(), m->morphEditPad->height())) * m->morphEditPad->scale);
+    pointer(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        pointer(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    const QImage held = viewFrame();
+    pointer(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(m->morphEditPad->selected, 0);
+    EXPECT_NEAR(shape.getTargets()[0].pos.x, before.x - 60 * perPixel.x, 0.05f);
+    EXPECT_NEAR(shape.getTargets()[0].pos.y, before.y + 40 * perPixel.y, 0.05f);
+    const QColor under = held.pixelColor(to.toPoint());
+    EXPECT_EQ(std::make_tuple(under.red(), under.green(), under.blue()), std::make_tuple(250, 220, 0))
+        << "the picked target is drawn under the pointer";
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "a moved target is an edit";
+    const QImage moved = viewFrame();
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("game_export_morph_setup.png", {opened, held, moved}, false));
+
+    // Closed and opened again: still nothing changed by the opening.
+    clickWidget(m->morphWindow->childAt(m->morphWindow->childCount() - 1));
+    waitForUpdate();
+    engine_state::setProjectChanged(false);
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    EXPECT_EQ(shape.getTargets()[1].name, "run");
 }

@@ -244,7 +244,7 @@ protected:
     {
         std::vector<QPointF> stroke;
         for (int i = 0; i <= 7; ++i)
-            stroke.push_back(viewPoint({-0.48f + 0.12f * float(i), author().cam_pos.y, 0.25f}));
+            stroke.push_back(viewPoint({-0.42f + 0.12f * float(i), author().cam_pos.y, 0.25f}));
         drag(stroke, Qt::LeftButton, modifiers);
     }
     void importThroughButton(const std::string& tooltip, const std::string& file)
@@ -446,6 +446,114 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
         EXPECT_LT(glm::length(placed.pos), 0.02f) << placed.name;
 }
 
+// The unit cube of eight points whose material names cube.png: seen whole from outside at once,
+// in its material's picture; Create with nothing painted says so before any folder is asked
+// for; a click and a drag paint its front face, which becomes the new project's region.
+TEST_F(MeshProjectTool, ATexturedCubeIsSeenWholePaintedByClicksAndDragsAndProjected)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromStartScreen());
+    importThroughButton("Import a .obj mesh", figureFile("cube.obj"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        frame();
+        return module()->getDrawableMesh() != nullptr;
+    })) << "the material's picture is the mesh's colour";
+    EXPECT_EQ(author().texture_filename, figureFile("cube.png"));
+    EXPECT_EQ(module()->getStatus(), "");
+    EXPECT_EQ(author().mesh->triangleCount(), 12);
+
+    // Every corner in the view and in front of the near plane; around the cube the backdrop.
+    const int w = view()->width(), h = view()->height();
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec3 corner(k & 1, (k >> 1) & 1, (k >> 2) & 1);
+        const QPointF at = viewPoint(corner);
+        EXPECT_TRUE(QRectF(0, 0, w, h).contains(at)) << k;
+        EXPECT_GT(author().cam_pos.z - corner.z, 1.5f) << k;
+    }
+    const QImage posed = frame();
+    posed.save(QString::fromStdString(tvk::test::screenshotPath("mesh_project_cube.png").string()));
+    // Lit, the green quarter of the picture on the front's top left, the red one on its top right.
+    const QColor backdrop = posed.pixelColor(5, h / 2);
+    const QColor green = posed.pixelColor(viewPoint({0.15f, 0.85f, 1.0f}).toPoint());
+    const QColor red = posed.pixelColor(viewPoint({0.85f, 0.85f, 1.0f}).toPoint());
+    EXPECT_LT(std::max({backdrop.red(), backdrop.green(), backdrop.blue()}), 80) << "the backdrop left of the cube";
+    EXPECT_GT(green.green(), green.red() + 60);
+    EXPECT_GT(red.red(), red.green() + 60);
+
+    // Create with nothing painted: the reason, and no folder asked for.
+    const auto openCreation = [&] {
+        click(buttonWithTooltip(module()->mainWindow, "Create a new Tarvick Project"));
+        ASSERT_TRUE(module()->createWindow->visible());
+    };
+    nanogui::Button* create = nullptr;
+    const auto refusedFor = [&](const char* why) {
+        bool asked = false;
+        tvk::test::answerNextModal<QFileDialog>("a folder asked for", [&](QFileDialog& panel) {
+            asked = true;
+            panel.reject();
+        });
+        auto refused = answerNextAlert("OK", QString(), "Error Processing");
+        click(create);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
+        EXPECT_EQ(refused->informativeText, why);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(tvk::test::ArmedAnswers::disarmAll(), std::vector<std::string>{"a folder asked for"});
+        EXPECT_FALSE(module()->isCreatePending());
+    };
+    ASSERT_NO_FATAL_FAILURE(openCreation());
+    create = buttonWithTooltip(module()->createWindow, "Create a New Tarvick Project from the 3D Mesh");
+    ASSERT_NO_FATAL_FAILURE(refusedFor(meshProjectUI::kProjectNeedsRegion));
+    click(findWidget<nanogui::Button>(module()->createWindow, [](nanogui::Button& b) { return b.caption() == "Back"; }));
+
+    // A region without a triangle is still nothing to project.
+    ASSERT_NO_FATAL_FAILURE(clickTab(1));
+    ASSERT_NO_FATAL_FAILURE(addRegion());
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+    ASSERT_NO_FATAL_FAILURE(openCreation());
+    ASSERT_NO_FATAL_FAILURE(refusedFor(meshProjectUI::kProjectNeedsRegion));
+    click(findWidget<nanogui::Button>(module()->createWindow, [](nanogui::Button& b) { return b.caption() == "Back"; }));
+
+    // A click on the front paints the triangle under it, red at once; a drag across the front
+    // paints the other.
+    ASSERT_NO_FATAL_FAILURE(clickTab(1));
+    const QPointF lowLeft = viewPoint({0.2f, 0.3f, 1.0f});
+    QTest::mouseClick(view(), Qt::LeftButton, {}, lowLeft.toPoint());
+    ASSERT_EQ(trianglesOf("region0").size(), 1u);
+    const QImage clicked = frame();
+    // Beside the pointer's disc.
+    const QColor mark = clicked.pixelColor(viewPoint({0.12f, 0.3f, 1.0f}).toPoint());
+    EXPECT_GT(mark.red(), 200);
+    EXPECT_LT(mark.green(), 40);
+    paintFront({0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(trianglesOf("region0"), (std::vector<int>{0, 1}));
+    const QImage painted = frame();
+    EXPECT_GT(painted.pixelColor(viewPoint({0.8f, 0.7f, 1.0f}).toPoint()).red(), 200);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("mesh_project_cube_painted.png", {posed, clicked, painted}, false));
+
+    // The project: its one region, the face in the material's colours.
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+    click(module()->lightingBox);
+    ASSERT_NO_FATAL_FAILURE(openCreation());
+    const std::string project = path("cube.tvkProj");
+    answerNextFileDialog(QString::fromStdString(project));
+    click(create);
+    frame();
+    tvk::test::runQueued();
+    ASSERT_EQ(engine_state::getProjectPath(), project);
+    std::vector<std::string> names;
+    for (const meshGridEntity& entity : engine_state::getGlobalMeshGrid()->getGridEntities())
+        names.push_back(entity.getName());
+    EXPECT_EQ(names, std::vector<std::string>{"region0"});
+    int pw = 0, ph = 0;
+    unsigned char* pixels = loadAppleImage(getTempDirectory() + "region0.png", pw, ph, false);
+    ASSERT_NE(pixels, nullptr);
+    const std::vector<unsigned char> picture(pixels, pixels + size_t(pw * ph * 4));
+    std::free(pixels);
+    EXPECT_GT(pw, 50);
+    EXPECT_GT(ph, 50);
+    for (const rgba quarter : {kGreen, kRed, rgba{0, 0, 220, 255}, rgba{230, 230, 0, 255}})
+        EXPECT_GT(shareOf(picture, pw, ph, quarter), 0.15) << quarter.r << " " << quarter.g << " " << quarter.b;
+}
+
 TEST_F(MeshProjectTool, BadMeshesAreRefusedWithTheirReason)
 {
     ASSERT_NO_FATAL_FAILURE(openFromStartScreen());
@@ -582,14 +690,15 @@ TEST_F(MeshProjectTool, RegionListButtonsAndTheNameDialog)
 
     strokeAcrossTorso(Qt::NoModifier);
     EXPECT_EQ(trianglesOf("legs"), (std::vector<int>{12, 13}));
-    // Choose region0 in the list: a click without a move paints nothing, and a stroke passes
-    // "legs", hidden now, and paints the torso's back.
+    // Choose region0 in the list: a click passes "legs", hidden now, and paints a triangle of
+    // the torso's back; a stroke paints the rest of it.
     nanogui::ListboxScrollerPanel* list = module()->regionList->mListBox;
     click(list->getItem(0));
     ASSERT_NE(author().selected_region, nullptr);
     EXPECT_EQ(author().selected_region->name, "region0");
     drag({viewPoint({0.0f, author().cam_pos.y, 0.25f})});
-    EXPECT_TRUE(trianglesOf("region0").empty());
+    ASSERT_EQ(trianglesOf("region0").size(), 1u);
+    EXPECT_TRUE(trianglesOf("region0").front() == 14 || trianglesOf("region0").front() == 15);
     strokeAcrossTorso(Qt::NoModifier);
     EXPECT_EQ(trianglesOf("region0"), (std::vector<int>{14, 15}));
     saveFrame("mesh_project_back_painted.png");

@@ -4,6 +4,9 @@ head on a torso, an arm on each side) as one mesh of quads, with a 64 x 64 textu
 flat quarters, each part's UVs inside one quarter:
     head  green (0, 200, 0)    top left      torso red (220, 0, 0)     top right
     arms  blue (0, 0, 220)     bottom left   unused yellow (230, 230, 0) bottom right
+And cube.obj, cube.mtl and cube.png: a unit cube from (0, 0, 0) to (1, 1, 1) of eight points
+whose material names its texture, a 64 x 64 picture of the same four quarters that each face
+shows whole.
 Run it again after changing the figure; the files are committed."""
 
 import os
@@ -73,6 +76,23 @@ def quarter_colour(x, y):
     return (0, 0, 220, 255) if left else (230, 230, 0, 255)
 
 
+def write_cube(folder):
+    lines = ["# A textured unit cube of eight points; made by make_character.py.", "mtllib cube.mtl", "o cube"]
+    lines += ["v %d %d %d" % ((k >> 0) & 1, (k >> 1) & 1, (k >> 2) & 1) for k in range(8)]
+    lines += ["vt 0 0", "vt 1 0", "vt 1 1", "vt 0 1"]
+    lines += ["vn %g %g %g" % n for n, _ in FACES]
+    lines.append("usemtl skin")
+    for n, (_, corners) in enumerate(FACES):
+        points = [x | (y << 1) | (z << 2) for x, y, z in corners]
+        lines.append("f " + " ".join("%d/%d/%d" % (p + 1, k + 1, n + 1) for k, p in enumerate(points)))
+    with open(os.path.join(folder, "cube.obj"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+    with open(os.path.join(folder, "cube.mtl"), "w") as out:
+        out.write("newmtl skin\nKd 1 1 1\nmap_Kd cube.png\n")
+    write_png(os.path.join(folder, "cube.png"), 64, 64, quarter_colour)
+
+
 if __name__ == "__main__":
     write_obj(os.path.join(HERE, "character.obj"))
     write_png(os.path.join(HERE, "character.png"), 64, 64, quarter_colour)
+    write_cube(HERE)

@@ -22,6 +22,7 @@
 #include "support/test_paths.h"
 #include "tools/compositor/anim_compose.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,31 +93,54 @@ TEST(ComposeBoneCaches, CrossFadeKeepsTheHeadFadesOverTheWindowAndPlaysTheRestOf
     EXPECT_FLOAT_EQ(startX(joined, 49), 124.0f);
 }
 
-TEST(ComposeBoneCaches, WindowsThatDoNotFitGiveAnEmptyComposition)
+TEST(ComposeBoneCaches, WindowsThatDoNotFitGiveAnEmptyCompositionAndSayWhatToChange)
 {
     struct Case {
         const char* what;
         int blendStart, blendEnd;
         int frames;
+        const char* why;
     } cases[] = {
-        {"ends after the first clip", 14, 25, 0},
-        {"starts before the first clip", -1, 9, 0},
-        {"longer than the next clip", 0, 24, 0},
-        {"ends before it starts", 20, 18, 0},
+        {"ends after the first clip", 14, 25, 0,
+         "Nothing to preview: walk's blend frames (14 - 25) end after its last frame: set End to 24 or earlier."},
+        {"starts before the first clip", -1, 9, 0,
+         "Nothing to preview: walk's blend frames (-1 - 9) start before the first frame it can fade from: set "
+         "Start to 0 or later."},
+        {"longer than the next clip", 0, 24, 0,
+         "Nothing to preview: walk's blend frames (0 - 24) cover 25 frames, but run after it has 21 frames: set "
+         "Start to 4 or later, or follow walk with a longer clip."},
+        {"ends before it starts", 20, 18, 0,
+         "Nothing to preview: walk's blend frames (20 - 18) end before they start: set End to 20 or later."},
+        {"starts after the first clip", 62, 12, 0,
+         "Nothing to preview: walk's blend frames (62 - 12) start after its last frame: set Start to 24 or "
+         "earlier."},
         // W = 0: one frame of the first clip at s, then the second from its second frame.
-        {"one frame", 24, 24, 24 + 21},
+        {"one frame", 24, 24, 24 + 21, ""},
     };
     for (const Case& c : cases) {
         std::vector<blendNode> nodes = {rampNode(0, 24, 0.0f, c.blendStart, c.blendEnd),
                                         rampNode(0, 20, 100.0f, 0, 0)};
-        meshBoneCacheManager out = composeBlendNodes(nodes, false);
+        nodes[0].clipName = "walk";
+        nodes[1].clipName = "run";
+        std::string why;
+        meshBoneCacheManager out = composeBlendNodes(nodes, false, &why);
         EXPECT_EQ(frameCount(out), c.frames) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
         if (frameCount(out) > 0) {
             EXPECT_FLOAT_EQ(startX(out, 24), 24.0f) << c.what;
             EXPECT_FLOAT_EQ(startX(out, 25), 101.0f) << c.what;
         }
     }
-    EXPECT_EQ(frameCount(composeBlendNodes({rampNode(0, 24, 0.0f, 14, 24)}, false)), 0) << "one node";
+    // A later window is checked against what is composed before it: the second clip's window may
+    // reach back as far as the composition's first frame, which is its frame -7 here.
+    std::vector<blendNode> three = {rampNode(0, 9, 0.0f, 7, 9), rampNode(0, 9, 100.0f, -8, 0),
+                                    rampNode(0, 9, 200.0f, 0, 0)};
+    std::string why;
+    EXPECT_EQ(frameCount(composeBlendNodes(three, false, &why)), 0);
+    EXPECT_THAT(why, testing::HasSubstr("set Start to -7 or later"));
+
+    EXPECT_EQ(frameCount(composeBlendNodes({rampNode(0, 24, 0.0f, 14, 24)}, false, &why)), 0) << "one node";
+    EXPECT_EQ(why, "Nothing to preview: add two clips or more to compose.");
     EXPECT_EQ(frameCount(composeBlendNodes({}, true)), 0) << "no node";
 }
 

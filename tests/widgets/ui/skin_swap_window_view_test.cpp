@@ -1,8 +1,6 @@
 // The skin-swap window as a user meets it: on a widget screen in a tool view under the
 // virtual display, clicked through the real widget with Qt's mouse events.
 #include "app/canvas/panels/nano_skin_swap_window.h"
-#include "model/mesh_bone_composition.h"
-#include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
 #include "platform/dispatch.h"
 #include "state/engine_state.h"
@@ -36,7 +34,7 @@ public:
     {
         screen = std::make_unique<nanogui::ScreenX>();
         screen->initialize(nvgContext, nullptr, 0, nullptr, 0, 1.0f);
-        link.selectedRegionIndices = [] { return std::vector<int>{0, 2}; };
+        link.selectedRegionNames = [] { return std::vector<std::string>{"Arm", "Head"}; };
         swapWindow = std::make_unique<NanoSkinSwapWindow>(nvgContext, screen.get(), true, link);
         swapWindow->setVisible(true);
         swapWindow->window->setPosition(nanogui::Vector2i(30, 20));
@@ -64,13 +62,6 @@ class SkinSwapWindowView : public testing::Test {
 protected:
     void SetUp() override
     {
-        auto* rig = new meshBoneComposition();
-        for (const char* name : {"Arm", "Body", "Head"}) {
-            auto* package = new meshTriPackage();
-            package->setName(name);
-            rig->addTriPackage(package);
-        }
-        engine_state::setGlobalBoneComposition(rig); // the engine state frees it
         tvk::test::captureReports();
         view = std::make_unique<skinSwapView>();
         view->resize(kSwapViewWidth, kSwapViewHeight);

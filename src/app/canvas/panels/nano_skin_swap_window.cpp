@@ -1,8 +1,6 @@
 #include "app/canvas/panels/nano_skin_swap_window.h"
 
 #include "foundation/ui_translation.h"
-#include "model/mesh_bone_composition.h"
-#include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
 #include "platform/ui_bridge.h"
 #include "state/engine_state.h"
@@ -113,7 +111,8 @@ void NanoSkinSwapWindow::build()
 
     if (editable) {
         Widget* regions = makeRow(window);
-        addRegionButton = makeButton(regions, "Add Region", kAddRegionIcon, "", [this] { addRegions(); });
+        addRegionButton = makeButton(regions, "Add Region", kAddRegionIcon, "Adds the selected regions to the swap",
+                                     [this] { addRegions(); });
         removeRegionButton = makeButton(regions, "Remove Region", kRemoveRegionIcon, "", [this] { removeRegions(); });
     }
 
@@ -245,13 +244,10 @@ void NanoSkinSwapWindow::addRegions()
 {
     SkinSwapCollection& swaps = collection();
     SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName);
-    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
-    if (!active || !rig || !link.selectedRegionIndices)
+    if (!active || !link.selectedRegionNames)
         return;
-    const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
-    for (int index : link.selectedRegionIndices())
-        if (index >= 0 && index < int(packages.size()) && packages[size_t(index)])
-            active->swapItems.insert(packages[size_t(index)]->getName());
+    for (const std::string& name : link.selectedRegionNames())
+        active->swapItems.insert(name);
     refreshLists();
     changed();
 }
@@ -280,14 +276,8 @@ void NanoSkinSwapWindow::removeRegions()
 void NanoSkinSwapWindow::selectMeshRegion()
 {
     const std::vector<std::string> names = selectedRowNames();
-    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     SkinSwapCollection& swaps = collection();
-    if (names.size() != 1 || !rig || !swaps.getSkinSwap(swaps.activeSwapName) || !link.selectRegion)
+    if (names.size() != 1 || !swaps.getSkinSwap(swaps.activeSwapName) || !link.selectRegion)
         return;
-    const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
-    for (size_t i = 0; i < packages.size(); ++i)
-        if (packages[i] && packages[i]->getName() == names.front()) {
-            link.selectRegion(int(i));
-            return;
-        }
+    link.selectRegion(names.front());
 }

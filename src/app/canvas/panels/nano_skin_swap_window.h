@@ -25,10 +25,10 @@ class Window;
 
 // What the window asks of the canvases and the project; a missing function does nothing.
 struct skinSwapCanvasLink {
-    // The regions selected on the bone canvas, as indices into the rig's region list.
-    std::function<std::vector<int>()> selectedRegionIndices;
-    // The bone canvas selects the region at that index of the rig's region list.
-    std::function<void(int)> selectRegion;
+    // The names of the regions the canvas (or the page's region list) has selected.
+    std::function<std::vector<std::string>()> selectedRegionNames;
+    // The canvas selects the region of that name; an unknown name is ignored.
+    std::function<void(const std::string&)> selectRegion;
     // The bone canvas shows only the regions now visible.
     std::function<void()> refreshVisibleRegions;
     // The canvas of that main mode (1 bone, 2 rig) rebuilds its information renders.

@@ -5,6 +5,9 @@
 #include "app/canvas/rig_build/rig_build_view.h"
 
 #include "app/canvas/panels/canvas_widget_layer.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
+#include "state/engine_state.h"
 #include "state/engine_state_undo.h"
 
 void BoneRenderView::createWidgetUI()
@@ -12,8 +15,27 @@ void BoneRenderView::createWidgetUI()
     if (!ctx) return;
     // The window calls these from inside the canvas's pointer handlers, under the draw lock.
     skinSwapCanvasLink link;
-    link.selectedRegionIndices = [this] { return getSelectedRegionIds(); };
-    link.selectRegion = [this](int index) { delayInitSelectMeshRender(index); };
+    // The selection is by place in the rig's region list.
+    link.selectedRegionNames = [this] {
+        std::vector<std::string> names;
+        meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition();
+        if (!rig) return names;
+        const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
+        for (int index : getSelectedRegionIds())
+            if (index >= 0 && index < int(packages.size()) && packages[size_t(index)])
+                names.push_back(packages[size_t(index)]->getName());
+        return names;
+    };
+    link.selectRegion = [this](const std::string& name) {
+        meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition();
+        if (!rig) return;
+        const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
+        for (size_t i = 0; i < packages.size(); ++i)
+            if (packages[i] && packages[i]->getName() == name) {
+                delayInitSelectMeshRender(int(i));
+                return;
+            }
+    };
     link.refreshVisibleRegions = [this] { setRefreshVisible(true); };
     link.markProjectChanged = [] { tvk::engine_state::setProjectChanged(true); };
     widget_layer = std::make_unique<canvasWidgetLayer>(ctx, std::move(link));

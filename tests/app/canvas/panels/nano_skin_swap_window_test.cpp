@@ -1,12 +1,10 @@
 // The skin-swap window driven through its screen: picking and switching swaps, the swap
-// commands answered through the bridge's alerts, region commands against the bone canvas's
+// commands answered through the bridge's alerts, region commands against its canvas's
 // selection, the read-only form and the translated texts.
 #include "widgets/screen_fixture.h"
 
 #include "app/canvas/panels/nano_skin_swap_window.h"
 #include "foundation/ui_translation.h"
-#include "model/mesh_bone_composition.h"
-#include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
 #include "platform/dispatch.h"
 #include "render/gl_host.h"
@@ -30,18 +28,11 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        auto* rig = new meshBoneComposition();
-        for (const char* name : {"Arm", "Body", "Head", "Cape"}) {
-            auto* package = new meshTriPackage();
-            package->setName(name);
-            rig->addTriPackage(package);
-        }
-        engine_state::setGlobalBoneComposition(rig); // the engine state frees it
         // The collection outlives a test, switch included.
         swaps() = SkinSwapCollection();
         engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
-        link.selectedRegionIndices = [this] { return canvasSelection; };
-        link.selectRegion = [this](int index) { selectedOnCanvas.push_back(index); };
+        link.selectedRegionNames = [this] { return canvasSelection; };
+        link.selectRegion = [this](const std::string& name) { selectedOnCanvas.push_back(name); };
         link.refreshVisibleRegions = [this] { ++canvasRefreshes; };
         link.rebuildInfoRenders = [this](int mode) { infoRebuilds.push_back(mode); };
         link.markProjectChanged = [this] { ++projectChanges; };
@@ -88,8 +79,8 @@ protected:
     tvk::test::FakeInterfaceHost host;
     skinSwapCanvasLink link;
     std::unique_ptr<NanoSkinSwapWindow> window;
-    std::vector<int> canvasSelection;
-    std::vector<int> selectedOnCanvas;
+    std::vector<std::string> canvasSelection;
+    std::vector<std::string> selectedOnCanvas;
     std::vector<int> infoRebuilds;
     int canvasRefreshes = 0;
     int projectChanges = 0;
@@ -125,7 +116,7 @@ TEST_F(SkinSwapWindow, NewSwapsAreNamedThroughTheBridgeAndRefuseEmptyOrTakenName
 TEST_F(SkinSwapWindow, RegionsAreAddedFromTheCanvasSelectionAndDuplicatedWithTheirSwap)
 {
     open(true);
-    canvasSelection = {2, 0, -1, 9, 2};
+    canvasSelection = {"Head", "Arm", "Head"};
     clickOn(window->addRegionButton);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Arm", "Head"}));
     EXPECT_EQ(projectChanges, 1);
@@ -138,7 +129,7 @@ TEST_F(SkinSwapWindow, RegionsAreAddedFromTheCanvasSelectionAndDuplicatedWithThe
     EXPECT_TRUE(window->removeRegionButton->enabled());
     EXPECT_TRUE(window->selectRegionButton->enabled());
     clickOn(window->selectRegionButton);
-    EXPECT_EQ(selectedOnCanvas, std::vector<int>{2}) << "Head is the rig's third region";
+    EXPECT_EQ(selectedOnCanvas, std::vector<std::string>{"Head"});
 
     answer(window->duplicateSwapButton, 0, "Winter");
     EXPECT_EQ(swaps().activeSwapName, "Winter");
@@ -221,7 +212,7 @@ TEST_F(SkinSwapWindow, TextsComeThroughTheTranslationTable)
 
     // The screenshot shows the German window with three regions, the second selected; the
     // tear-down switches back to English.
-    canvasSelection = {0, 1, 3};
+    canvasSelection = {"Arm", "Body", "Cape"};
     clickOn(window->addRegionButton);
     clickOn(window->regionList->mListBox->getItem(1));
     tvk::gl::bindHostFramebuffer();
