@@ -6,7 +6,9 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/sound_asset_window.h"
+#include "app/animate/spline_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/animate/win_spline_controls_module.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
@@ -336,17 +338,21 @@ TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
 }
 
 // The rows are made anew when every key in the range is removed and when the range changes;
-// the picked motor's rows stay highlighted through both, the other motor's do not.
+// the picked motor's rows stay highlighted through both, in the key and the curve editors, the
+// other motor's do not.
 TEST_F(KnotEditor, ThePickedMotorsRowsStayHighlightedWhenTheRowsAreMadeAnew)
 {
     showLiftBesideTurn();
-    const auto highlightedMotors = [&] {
+    const WinSplineControlsModule& curves = *window->getTimelineView()->getSplineHolderView()->controlsModule();
+    const auto highlightedIn = [](const std::vector<std::unique_ptr<WinSplineKnots>>& rows) {
         std::set<std::string> motors;
-        for (const auto& shown : keys->getEditorViews())
+        for (const auto& shown : rows)
             if (shown->getHighlighted()) motors.insert(shown->getMotorName());
         return motors;
     };
+    const auto highlightedMotors = [&] { return highlightedIn(keys->getEditorViews()); };
     ASSERT_EQ(highlightedMotors(), std::set<std::string>{"turn"});
+    ASSERT_EQ(highlightedIn(curves.getPanels()), std::set<std::string>{"turn"});
     QSignalSpy madeAnew(keys, &KnotEditorHolderView::shownMotorsChanged);
 
     waitIdle();
@@ -356,6 +362,7 @@ TEST_F(KnotEditor, ThePickedMotorsRowsStayHighlightedWhenTheRowsAreMadeAnew)
     tvk::test::runQueued();
     ASSERT_GE(madeAnew.count(), 1) << "the rows were not made anew for the emptied curves";
     EXPECT_EQ(highlightedMotors(), std::set<std::string>{"turn"}) << "after the range's keys were removed";
+    EXPECT_EQ(highlightedIn(curves.getPanels()), std::set<std::string>{"turn"}) << "in the curve editor";
 
     madeAnew.clear();
     answerNextAlert("OK", "30");

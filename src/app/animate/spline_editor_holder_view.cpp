@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace engine_state = tvk::engine_state;
 
@@ -542,8 +543,11 @@ void SplineEditorHolderView::resyncEditorViews()
         float scroll = 0.0f;
     };
     std::vector<shownRow> shown;
-    for (const auto& row : controls_module->getPanels())
+    std::optional<std::string> highlighted;
+    for (const auto& row : controls_module->getPanels()) {
         shown.push_back({row->getMotorName(), row->getMotorGroup(), row->getHorizontalScroll()});
+        if (row->getHighlighted()) highlighted = row->getMotorName();
+    }
     // The focused curve is found again among the new rows.
     controls_module->saveFocus();
     clearClick();
@@ -580,6 +584,9 @@ void SplineEditorHolderView::resyncEditorViews()
     const auto& rows = controls_module->getPanels();
     for (size_t i = 0; i < rows.size() && i < shown.size(); ++i)
         rows[i]->setHorizontalScroll(shown[i].scroll);
+    // The picked motor's curves stay marked.
+    for (const auto& row : rows)
+        row->setHighlighted(highlighted && row->getMotorName() == *highlighted);
     if (controls_module->viewMode == WinSplineControlsModule::VIEW_FOCUS) {
         controls_module->restoreFocus();
         reloadFocusCombo();

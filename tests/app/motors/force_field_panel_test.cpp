@@ -182,7 +182,8 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     EXPECT_EQ(panel()->nameValueLabel->text().toStdString(), name);
     EXPECT_EQ(panel()->typeValueLabel->text(), "Direction Force Field Motor");
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
-    EXPECT_TRUE(panel()->assignBtn->isVisible());
+    // The panel shows once the selection has reached the holder it sits in.
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return panel()->assignBtn->isVisible(); }));
     ASSERT_NE(inspectorField("scale"), nullptr);
     EXPECT_EQ(inspectorField("scale")->text(), "0.500");
 
