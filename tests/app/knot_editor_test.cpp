@@ -1,6 +1,7 @@
 // Editing keys in the key editor page through the window: choosing cells with the mouse,
 // dragging them to shift, dragging the retime markers, the toolbar and the Animate menu.
 
+#include "app/animate/anim_range_windows.h"
 #include "app/animate/expression_window_controller.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
@@ -28,8 +29,11 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
+
+#include <set>
 
 namespace {
 
@@ -110,6 +114,19 @@ protected:
         return times;
     }
     size_t undoSteps() const { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
+    // A second motor, "lift" with an angle curve, shown beside the highlighted turn.
+    meshFKMotor* showLiftBesideTurn()
+    {
+        auto* lift = new meshFKMotor();
+        lift->setName("lift");
+        lift->setBoneChain({engine_state::getGlobalBoneComposition()->getRootBone()});
+        lift->setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        canvas->runUnderDrawLock([&] { engine_state::getGlobalBonesMotorManager()->addMotor(lift); });
+        EXPECT_TRUE(keys->addInterpolateManager(lift));
+        keys->createEditorViews();
+        keys->highlightSelectedMotor("turn");
+        return lift;
+    }
 
     KnotEditorHolderView* keys = nullptr;
     RigRenderView* canvas = nullptr;
@@ -305,15 +322,7 @@ TEST_F(KnotEditor, BreakdownKeysTheSelectedBonesMotorsAtTheCurrentFrameOrSaysABo
 TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
 {
     ASSERT_TRUE(row("angle").getHighlighted());
-    // A second motor shown beside the highlighted one.
-    auto* other = new meshFKMotor();
-    other->setName("lift");
-    other->setBoneChain({engine_state::getGlobalBoneComposition()->getRootBone()});
-    other->setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 0.0f));
-    canvas->runUnderDrawLock([&] { engine_state::getGlobalBonesMotorManager()->addMotor(other); });
-    ASSERT_TRUE(keys->addInterpolateManager(other));
-    keys->createEditorViews();
-    keys->highlightSelectedMotor("turn");
+    meshFKMotor* other = showLiftBesideTurn();
     ASSERT_EQ(keys->getEditorViews().size(), 4u);
 
     keys->clear_btn->click();
@@ -324,6 +333,36 @@ TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
     ASSERT_EQ(keys->getEditorViews().size(), 1u);
     EXPECT_EQ(keys->getEditorViews().front()->getMotorName(), "lift");
     EXPECT_EQ(keys->getInterpolateManagers(), std::vector<interpolatorManager*>{other});
+}
+
+// The rows are made anew when every key in the range is removed and when the range changes;
+// the picked motor's rows stay highlighted through both, the other motor's do not.
+TEST_F(KnotEditor, ThePickedMotorsRowsStayHighlightedWhenTheRowsAreMadeAnew)
+{
+    showLiftBesideTurn();
+    const auto highlightedMotors = [&] {
+        std::set<std::string> motors;
+        for (const auto& shown : keys->getEditorViews())
+            if (shown->getHighlighted()) motors.insert(shown->getMotorName());
+        return motors;
+    };
+    ASSERT_EQ(highlightedMotors(), std::set<std::string>{"turn"});
+    QSignalSpy madeAnew(keys, &KnotEditorHolderView::shownMotorsChanged);
+
+    waitIdle();
+    tvk::test::answerNextModal<RangeInputWindowController>(
+        "OK in the range entry", [](RangeInputWindowController& shown) { shown.okBtn->click(); });
+    choose("animateRemoveAllKnotsRange");
+    tvk::test::runQueued();
+    ASSERT_GE(madeAnew.count(), 1) << "the rows were not made anew for the emptied curves";
+    EXPECT_EQ(highlightedMotors(), std::set<std::string>{"turn"}) << "after the range's keys were removed";
+
+    madeAnew.clear();
+    answerNextAlert("OK", "30");
+    window->getPlaybackView()->timeEndBtn->click();
+    ASSERT_EQ(engine_state::getGlobalTimeRange(), std::make_pair(0, 30));
+    ASSERT_GE(madeAnew.count(), 1) << "the rows were not made anew for the new range";
+    EXPECT_EQ(highlightedMotors(), std::set<std::string>{"turn"}) << "after a change of range";
 }
 
 TEST_F(KnotEditor, APlainKeyOnTheRowsRunsTheHotKeyBoundToIt)

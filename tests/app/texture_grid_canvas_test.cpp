@@ -15,6 +15,7 @@
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
 #include "document/project_files.h"
+#include "foundation/file_util.h"
 #include "meshing_page_fixture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
@@ -593,6 +594,39 @@ TEST_F(MeshingPage, TheRegionsTableRenamesAndDragsOneName)
     tvk::NotificationCenter::defaultCenter().removeObserver(&observer);
     EXPECT_EQ(announced, 1);
     EXPECT_NE(redName, "wing");
+}
+
+// A name entered with Return and, at once, a Save or Quit typed before the event loop is back:
+// the table has not yet taken the name in, yet it is what is saved and what Quit asks about.
+TEST_F(MeshingPage, ANameEnteredJustBeforeSaveOrQuitIsSavedOrAskedAbout)
+{
+    window->activateWindow();
+    const auto enterName = [&](const char* name) {
+        // Typed once the window is in front again: a save's progress sheet takes it for a while.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(red, 0));
+        QTest::keyClick(table, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor && table->isAncestorOf(editor)) << "F2 opened no editor";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    const auto saved = [&] { return readFileToString(engine_state::getCharacterFilePath()); };
+    ASSERT_TRUE(window->saveProjectFromPath(engine_state::getProjectPath()));
+
+    ASSERT_NO_FATAL_FAILURE(enterName("wing"));
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(saved().find("\"wing\""), std::string::npos);
+    EXPECT_FALSE(engine_state::getProjectChanged());
+
+    ASSERT_NO_FATAL_FAILURE(enterName("tail"));
+    auto asked = tvk::test::answerNextAlert("Save");
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(asked->shown);
+    EXPECT_NE(saved().find("\"tail\""), std::string::npos);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MeshingPage, TheMeshedPictureIsSavedAndOpensAgain)

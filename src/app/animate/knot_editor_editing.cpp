@@ -565,6 +565,7 @@ void KnotEditorHolderView::clearSelectInterps()
     if (kept.size() == interpolate_managers.size()) return;
     engine_state::clearKnotClipboard();
     interpolate_managers = kept;
+    highlighted_motor.reset();
     createEditorViews();
     setClipboardButtonsEnable();
     refreshEditorViews();

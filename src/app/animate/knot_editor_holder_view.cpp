@@ -359,10 +359,15 @@ void KnotEditorHolderView::createEditorViews()
     for (interpolatorManager* curve : particleCurveMotors())
         addInterpolateManager(curve);
     removeEditorViews();
-    if (interpolate_managers.empty()) return;
+    if (interpolate_managers.empty()) {
+        emit shownMotorsChanged();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(draw_lock);
         AppSideUtil::createCurvePanels(interpolate_managers, editor_views);
+        for (const auto& row : editor_views)
+            row->setHighlighted(highlighted_motor && row->getMotorName() == *highlighted_motor);
     }
     if (!editor_views.empty()) {
         horizontal_scroller->show();
@@ -411,6 +416,7 @@ void KnotEditorHolderView::removeEditorViews()
 void KnotEditorHolderView::clearInterpolateManagers()
 {
     interpolate_managers.clear();
+    highlighted_motor.reset();
     removeEditorViews();
     emit shownMotorsChanged();
 }
@@ -474,10 +480,7 @@ std::vector<interpolatorManager*> KnotEditorHolderView::refindManagers() const
 void KnotEditorHolderView::resyncEditorViews()
 {
     const float scroll = scrollValue(horizontal_scroller);
-    const std::vector<interpolatorManager*> found = refindManagers();
     // The knot clipboard names its motors, so it stays valid and is kept.
-    clearInterpolateManagers();
-    interpolate_managers = found;
     createEditorViews();
     horizontal_scroller->setValue(int(std::lround(scroll * kScrollSteps)));
     refreshEditorViews();
@@ -485,6 +488,7 @@ void KnotEditorHolderView::resyncEditorViews()
 
 void KnotEditorHolderView::highlightSelectedMotor(const std::string& name)
 {
+    highlighted_motor = name;
     for (const auto& row : editor_views)
         row->setHighlighted(row->getMotorName() == name);
     // The chosen motor's keys are where the user looks next.

@@ -72,7 +72,8 @@ public:
     void clearInterpolateManagers();
     // clearInterpolateManagers, a redraw and an empty knot clipboard.
     void clearAll();
-    // The rows rebuilt against the clip's live motors, found again by group and name, or id.
+    // The rows rebuilt against the clip's live motors, found again by group and name, or id;
+    // the highlighted motor's rows stay highlighted.
     void resyncEditorViews();
     void highlightSelectedMotor(const std::string& name);
     // Asks for a redraw on the main thread.
@@ -252,6 +253,9 @@ private:
     std::shared_ptr<renderSource> source;
     std::vector<std::unique_ptr<WinSplineKnots>> editor_views;
     std::vector<interpolatorManager*> interpolate_managers;
+    // The picked motor, whose rows stay highlighted when the rows are made anew; none before
+    // a pick (a motor's name may be empty).
+    std::optional<std::string> highlighted_motor;
     std::pair<int32_t, int32_t> fitted_range{0, -1};
     std::vector<tvk::engine_state::knotRecord> selected_knot_copy_data;
     std::mutex draw_lock;

@@ -323,16 +323,17 @@ void MotionCaptureWindowController::doMoCap(captureRequest request)
         QMetaObject::invokeMethod(progress, [this, percent] { progress->setProgress(percent); }, Qt::QueuedConnection);
     };
     std::shared_ptr<motionMatcher> result = runVideoCapture(video_streamer1, ref_sample, request, callbacks);
-    const bool cancelled = mocap_cancelled;
-    QMetaObject::invokeMethod(
-        this, [this, result, cancelled] { finishMoCap(result, cancelled); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, result] { finishMoCap(result); }, Qt::QueuedConnection);
 }
 
-void MotionCaptureWindowController::finishMoCap(std::shared_ptr<motionMatcher> result, bool cancelled)
+void MotionCaptureWindowController::finishMoCap(std::shared_ptr<motionMatcher> result)
 {
     joinWorker();
     progress->hideProgress();
-    motion_matcher = std::move(result);
+    // Read here, not on the worker: a Cancel clicked after its last frame, while the progress
+    // window still showed, drops the result too.
+    const bool cancelled = mocap_cancelled;
+    motion_matcher = cancelled ? nullptr : std::move(result);
     computing = false;
     enableView(true);
     reloadTable();

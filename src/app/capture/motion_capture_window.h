@@ -139,7 +139,7 @@ protected:
 private:
     void reloadTable();
     void doMoCap(captureRequest request);
-    void finishMoCap(std::shared_ptr<motionMatcher> result, bool cancelled);
+    void finishMoCap(std::shared_ptr<motionMatcher> result);
     void joinWorker();
 
     appleVideoStreamer video_streamer1;

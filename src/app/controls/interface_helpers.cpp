@@ -4,6 +4,7 @@
 #include "platform/user_defaults.h"
 #include "state/qt/picker_folders.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -86,6 +87,19 @@ void showAsSheet(QDialog* dialog, QWidget* window)
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+void commitCellBeingEdited()
+{
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* above = focused ? focused->parentWidget() : nullptr; above; above = above->parentWidget()) {
+        auto* view = qobject_cast<QAbstractItemView*>(above);
+        const QWidget* editor = view ? view->indexWidget(view->currentIndex()) : nullptr;
+        if (!editor || (editor != focused && !editor->isAncestorOf(focused))) continue;
+        // The editor losing the focus to its view commits and closes it, as a click elsewhere does.
+        view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void showNoBoneWeightingAlert()

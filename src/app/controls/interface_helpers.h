@@ -32,6 +32,11 @@ public:
     State validate(QString& input, int& position) const override;
 };
 
+// Ends the cell edit the keyboard is in, committing what was typed: an item view takes in a
+// name entered with Return only once the event loop is back, so a Save or Quit typed at once
+// after it would read the project without it.
+void commitCellBeingEdited();
+
 // "No Bone Weighting": the posed character shows nothing, and what to do about it.
 void showNoBoneWeightingAlert();
 // What the status bar says once regions were deleted: "Deleted 2 regions<where>; Edit > Undo

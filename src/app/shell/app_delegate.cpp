@@ -3,6 +3,7 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
+#include "app/controls/interface_helpers.h"
 #include "app/controls/window_escape.h"
 #include "app/controls/window_placement.h"
 #include "app/editing/add_region_window.h"
@@ -372,6 +373,7 @@ bool AppDelegate::applicationShouldTerminate()
 
 bool AppDelegate::settleUnsavedChanges()
 {
+    commitCellBeingEdited();
     switch (askAboutUnsavedChanges()) {
     case unsavedChangesAnswer::cancel:
         return false;

@@ -676,6 +676,9 @@ bool MainWindowController::runLongOperation(const QString& label, const std::fun
     progressLabel->setText(label);
     showProgressIndicator(true);
     setProgressValue(progress ? progress->getShare() : -1.0f);
+    // Shown, the progress window takes the keyboard as a modal window does; the window that had
+    // it gets it back after, which without a window manager nothing else does.
+    const QPointer<QWidget> hadKeyboard = QApplication::activeWindow();
     // Work that lasts shows itself over whatever window is up (the start screen may hide the
     // status bar); quick work shows nothing more. A share is shown in thousandths.
     QProgressDialog shown(label, progress ? "Cancel" : QString(), 0, progress ? kShareSteps : 0, this);
@@ -715,6 +718,10 @@ bool MainWindowController::runLongOperation(const QString& label, const std::fun
     }
     showProgressIndicator(false);
     progressLabel->clear();
+    if (shown.isVisible()) {
+        shown.hide();
+        if (hadKeyboard && hadKeyboard->isVisible() && !QApplication::activeWindow()) hadKeyboard->activateWindow();
+    }
     busy = false;
     return result;
 }

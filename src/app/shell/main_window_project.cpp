@@ -571,6 +571,7 @@ namespace {
 // Saves into the folder; the status bar says whether it was saved, had nothing to save or failed.
 void saveAndReport(MainWindowController& window, const std::string& folder)
 {
+    commitCellBeingEdited();
     const bool changed = engine_state::getProjectChanged() || folder != engine_state::getProjectPath();
     std::string message;
     if (!window.saveProjectFromPath(folder))

@@ -96,9 +96,18 @@ protected:
         tvk::test::takeReports();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(capture(), tvk::test::kWaitDeadlineMs));
     }
+    // Compute clicked, nothing more: until the event loop is back the run is surely under way,
+    // as its result comes back from the worker through the loop.
+    void pressCompute()
+    {
+        QPushButton* button = capture()->computeBtn;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return button->isVisible() && button->isEnabled(); }));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(capture()->isComputing());
+    }
     void compute()
     {
-        clickWidget(capture()->computeBtn);
+        ASSERT_NO_FATAL_FAILURE(pressCompute());
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !capture()->isComputing(); }));
         settle();
     }
@@ -114,7 +123,7 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
 
     w.video1_slider->setValue(250);
     EXPECT_EQ(w.getSliderTime(w.video1_slider), 9);
-    clickWidget(w.computeBtn);
+    ASSERT_NO_FATAL_FAILURE(pressCompute());
     EXPECT_TRUE(w.getProgressWindow()->isVisible());
     for (QWidget* control : {static_cast<QWidget*>(w.computeBtn), static_cast<QWidget*>(w.video1_slider),
                              static_cast<QWidget*>(w.markers_table)})
@@ -188,8 +197,11 @@ TEST_F(MotionCaptureWindow, ACancelledRunLeavesNoMarkersAndAnUnreadableMovieIsRe
     meshGuideVideo* guide = installMarkerGuide(120);
     openCapture();
     MotionCaptureWindowController& w = *capture();
-    clickWidget(w.computeBtn);
-    clickWidget(w.getProgressWindow()->cancelBtn);
+    // Cancel clicked while the run is under way, whether or not the worker has tracked its
+    // last frame yet.
+    ASSERT_NO_FATAL_FAILURE(pressCompute());
+    ASSERT_TRUE(w.getProgressWindow()->cancelBtn->isVisible());
+    QTest::mouseClick(w.getProgressWindow()->cancelBtn, Qt::LeftButton);
     EXPECT_FALSE(w.getProgressWindow()->isVisible());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !w.isComputing(); }));
     settle();

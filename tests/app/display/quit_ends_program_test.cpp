@@ -94,6 +94,8 @@ protected:
     {
         return tvk::test::processEventsUntil([&] { return shownWindows(title).size() >= count; });
     }
+    // The window holding the keyboard's focus.
+    static QString focusedWindow() { return xdotool({"getwindowfocus", "-f"}).trimmed(); }
     // Keys typed into the main window, made the active one first.
     void typeIntoMainWindow(const QStringList& keys)
     {
@@ -131,8 +133,13 @@ TEST_P(QuitEndsProgram, WithAToolWindowOpen)
     }
     typeIntoMainWindow({"ctrl+q"});
     if (steps != before::nothing) {
-        // The question is titled with the program's name alone.
+        // The question is titled with the program's name alone. It is answered once it holds
+        // the focus, as a user answers what they see in front: keys typed before go to the
+        // window that had it, and are lost.
         ASSERT_TRUE(windowsShown("Tarvick", 1)) << "no question about the renamed region";
+        const QString question = shownWindows("Tarvick").front();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == question; }))
+            << "the question never took the focus";
         // Save is the default button; Don't Save the next one.
         xdotool(steps == before::renameAndSave ? QStringList{"key", "Return"}
                                                : QStringList{"key", "--delay", "50", "Tab", "space"});
