@@ -12,16 +12,9 @@
 // show the window as the screen does. Every window's display picture is saved in the
 // screenshot folder under its name, the screen's size and "wm" when a manager frames it.
 
-#include "app/app_test_support.h"
+#include "app/display/app_on_display.h"
 #include "app/display/tool_window_openers.h"
-#include "app/canvas/meshing/texture_grid_render_view.h"
-#include "app/canvas/rig_build/rig_build_view.h"
-#include "app/canvas/rig_render_view.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "app/start/splash_screen.h"
-#include "platform/qt/qt_user_defaults.h"
-#include "platform/user_defaults.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "state/engine_state.h"
 #include "support/display_picture.h"
@@ -182,48 +175,9 @@ testing::AssertionResult centredOver(const QWidget* window, const QMainWindow* m
     return testing::AssertionSuccess();
 }
 
-// The real pointer put in the bottom right corner of the screen's available area, where the user
-// leaves it, outside the window about to open.
-testing::AssertionResult pointerInTheCorner()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint corner = screen->availableGeometry().bottomRight();
-    QCursor::setPos(screen, corner);
-    if (tvk::test::processEventsUntil([&] { return QCursor::pos(screen) == corner; }))
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the pointer did not move to the screen's corner";
-}
-
-// The user's settings in a file of the test's own, the engine state emptied around the test.
-class AppOnDisplay : public tvk::test::AppSession {
+// Each window opened over the main window, its page shown first with its canvas drawn.
+class GlWindowsOverTheMainWindow : public tvk::test::AppOnDisplay {
 protected:
-    void SetUp() override
-    {
-        AppSession::SetUp();
-        engine_state::setProjectPath("");
-        engine_state::setCharacterFilePath("");
-        engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
-        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
-        tvk::setStandardUserDefaults(settings.get());
-    }
-    void TearDown() override
-    {
-        tvk::setStandardUserDefaults(nullptr);
-        AppSession::TearDown();
-    }
-
-    // Started as tarvick starts: the folder named on the command line opened before start-up.
-    void startWith(const std::filesystem::path& folder)
-    {
-        delegate.openFile(folder.string());
-        delegate.setShowsStartScreen(true);
-        delegate.applicationDidFinishLaunching();
-        window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(
-            tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == folder.string(); }));
-    }
-
     // The page shown with its canvas drawn, as the Edit menu's item shows it.
     void showPage(const std::string& page)
     {
@@ -235,12 +189,8 @@ protected:
     }
 
     tvk::test::syntheticClicks clicks;
-    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
-    AppDelegate delegate;
-    MainWindowController* window = nullptr;
 };
 
-class GlWindowsOverTheMainWindow : public AppOnDisplay {};
 
 TEST_F(GlWindowsOverTheMainWindow, EachShowsOnTheDisplayWhatItDrawsInsideTheScreen)
 {
@@ -254,7 +204,7 @@ TEST_F(GlWindowsOverTheMainWindow, EachShowsOnTheDisplayWhatItDrawsInsideTheScre
         SCOPED_TRACE(shown.name);
         showPage(shown.page);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(pointerInTheCorner());
+        ASSERT_TRUE(tvk::test::pointerInTheCorner());
         // Checked once the window is up, from the event loop: a modal window's own included.
         bool checked = false;
         tvk::test::answerWhenOpen(
@@ -277,11 +227,11 @@ TEST_F(GlWindowsOverTheMainWindow, EachShowsOnTheDisplayWhatItDrawsInsideTheScre
 
 TEST_F(GlWindowsOverTheMainWindow, TheStartScreenShowsOnTheDisplayInsideTheScreen)
 {
-    ASSERT_TRUE(pointerInTheCorner());
-    delegate.setShowsStartScreen(true);
-    delegate.applicationDidFinishLaunching();
-    window = delegate.getMainWindowController();
-    SplashScreenGLController* start = delegate.getSplashScreenWindow();
+    ASSERT_TRUE(tvk::test::pointerInTheCorner());
+    delegate->setShowsStartScreen(true);
+    delegate->applicationDidFinishLaunching();
+    window = delegate->getMainWindowController();
+    SplashScreenGLController* start = delegate->getSplashScreenWindow();
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return start->isVisible(); }));
     EXPECT_FALSE(start->frameGeometry().contains(QCursor::pos())) << "the pointer is over the start screen";
