@@ -1,5 +1,7 @@
 #include "app/controls/window_escape.h"
 
+#include "app/controls/window_placement.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -13,17 +15,8 @@ namespace {
 // not a message box, which answers Escape with its own button.
 bool closesWithEscape(const QWidget* window)
 {
-    if (qobject_cast<const QMainWindow*>(window) || qobject_cast<const QMessageBox*>(window)) return false;
-    switch (window->windowType()) {
-    case Qt::Window:
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Drawer:
-    case Qt::Tool:
-        return true;
-    default:
-        return false;
-    }
+    return isPlacedWindow(window) && !qobject_cast<const QMainWindow*>(window) &&
+           !qobject_cast<const QMessageBox*>(window);
 }
 
 // Sees each key press at every widget it reaches: a control that takes the key ends its way

@@ -37,21 +37,6 @@ QMargins expectedFrameMargins(const QWidget* window)
     return own;
 }
 
-// Windows the user opens and places; menus, popups and tool tips place themselves.
-bool isPlacedWindow(const QWidget* window)
-{
-    switch (window->windowType()) {
-    case Qt::Window:
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Drawer:
-    case Qt::Tool:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The window made no larger than the available area of its screen, less its frame.
 void fitSizeOnScreen(QWidget* window, QScreen* screen, const QMargins& margins)
 {
@@ -156,6 +141,20 @@ private:
 };
 
 } // namespace
+
+bool isPlacedWindow(const QWidget* window)
+{
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
 
 void fitWindowOnScreen(QWidget* window)
 {

@@ -15,6 +15,9 @@
 
 class QWidget;
 
+// Whether the window is one the user opens and places (a window, dialog or tool window); menus,
+// popups and tool tips place themselves.
+bool isPlacedWindow(const QWidget* window);
 // Moves and shrinks the window, as little as needed, so that it and its frame lie inside the
 // available area of its screen. A window not placed yet is only shrunk: the window manager, or
 // the system, places it.
