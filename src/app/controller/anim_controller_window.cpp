@@ -105,6 +105,10 @@ AnimControllerWindowController::AnimControllerWindowController(animatePageHost& 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_view);
     resize(1400, 800);
+    // The tool's panels keep their sizes while the shape between them grows with the width: the
+    // controllers list with its buttons below reaches 727 points down, the new-controller panel
+    // is 800 by 700, and narrower than 1200 the side panels would cover the shape's ends.
+    setMinimumSize(1200, 730);
 }
 
 void AnimControllerWindowController::startGLRenders()

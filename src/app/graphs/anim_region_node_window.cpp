@@ -93,7 +93,7 @@ bool AnimRegioNodeGLView::event(QEvent* event)
 
 AnimRegionNodeWindowController::AnimRegionNodeWindowController(QWidget* parent)
     : moduleHostWindow(new AnimRegioNodeGLView, "AnimRegionNodeWindowController", "Region Node Execution Graph",
-                       QSize(1400, 900), parent)
+                       QSize(1200, 800), parent)
 {
     setModal(true);
 }

@@ -1,6 +1,7 @@
 #include "app/particles/particle_gl_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/window_placement.h"
 #include "widgets/screenx.h"
 #include "state/qt/picker_folders.h"
 
@@ -9,6 +10,10 @@
 #include <QMouseEvent>
 
 namespace {
+
+// The margin round the picker in the window stepped aside, and between that window and the main
+// window's corner.
+constexpr int kPickerMargin = 12;
 
 glm::vec2 particleToolPoint(const QPointF& point)
 {
@@ -43,6 +48,7 @@ std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()
             },
             Qt::QueuedConnection);
     };
+    module->canvasPickWaits = [this](glm::ivec2 size) { emit canvasPickWaits(QSize(size.x, size.y)); };
     module->baryPicker = [this](bool on, std::function<void(int, const glm::vec3&)> pick,
                                 std::pair<int, glm::vec3> data) {
         if (RigRenderView* view = canvas()) view->showBaryCentricDraw(on, pick, data);
@@ -66,8 +72,10 @@ void ParticleGLView::startSession()
 void ParticleGLView::endSession()
 {
     std::lock_guard<std::mutex> hold(draw_lock);
-    if (QVParticlesToolModule* module = getModule())
+    if (QVParticlesToolModule* module = getModule()) {
+        module->cancelCanvasPick();
         module->closeGraph();
+    }
     setActive(false);
 }
 
@@ -166,6 +174,27 @@ ParticleGLWindowController::ParticleGLWindowController(std::function<RigRenderVi
                        QSize(1400, 900), parent)
 {
     gl_view = static_cast<ParticleGLView*>(getHostView());
+    connect(gl_view, &ParticleGLView::canvasPickWaits, this, &ParticleGLWindowController::stepAsideForCanvasPick,
+            Qt::QueuedConnection);
+}
+
+void ParticleGLWindowController::stepAsideForCanvasPick(QSize pickerSize)
+{
+    if (pickerSize.isEmpty()) {
+        if (place_before_pick.isNull()) return;
+        resize(place_before_pick.size());
+        move(place_before_pick.topLeft());
+        place_before_pick = QRect();
+        return;
+    }
+    if (place_before_pick.isNull()) place_before_pick = QRect(pos(), size());
+    resize(pickerSize.grownBy(QMargins(kPickerMargin, kPickerMargin, kPickerMargin, kPickerMargin)));
+    if (const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
+        QRect frame = frameGeometry();
+        frame.moveBottomRight(main->frameGeometry().bottomRight() - QPoint(kPickerMargin, kPickerMargin));
+        move(frame.topLeft());
+    }
+    fitWindowOnScreen(this);
 }
 
 void ParticleGLWindowController::prepareToShow()

@@ -4,6 +4,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
 #include "app/controls/interface_helpers.h"
+#include "app/controls/window_escape.h"
 #include "app/controls/window_placement.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/lip_sync_window.h"
@@ -100,6 +101,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     AppHelper::HelperApplyTheme();
     keepWindowsOnScreen();
+    closeWindowsWithEscape();
     tvk::qt::giveEachWindowItsOwnColormap();
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();

@@ -518,16 +518,16 @@ void QVAnimCompose::render(int width, int height, bool, float time)
         }
         return;
     }
-    if (pendingTasks.empty()) {
-        advancePreview();
-        drawFrameLabel(width, height);
-        drawUI(width, height, time);
-        return;
-    }
+    // Work queued by the last frame or an event runs first; the frame shows its result, as no
+    // frame may come after it (a bake it starts shows from the next).
     std::vector<std::function<void()>> tasks;
     tasks.swap(pendingTasks);
     for (const auto& task : tasks)
         task();
+    if (computing) return;
+    advancePreview();
+    drawFrameLabel(width, height);
+    drawUI(width, height, time);
 }
 
 // ---- The new clip ----

@@ -405,17 +405,42 @@ void QVParticlesToolModule::importNewSpriteImgs(const std::vector<std::string>& 
     });
 }
 
-void QVParticlesToolModule::openRegionPicker(dataFlow::Property* property)
+void QVParticlesToolModule::openCanvasPicker(particlePickWindow* window)
 {
     dialogOpen = true;
-    auto* window =
-        new particlePickWindow(screen.get(), "Select your Region Mesh in the Animation Window in Regions Mode");
     showParticleDialog(nvgContext, window);
     meshPickWindow = window;
+    if (canvasPickWaits)
+        canvasPickWaits(glm::ivec2(window->width(), window->height()));
+}
+
+void QVParticlesToolModule::closeCanvasPicker(particlePickWindow* window)
+{
+    dialogOpen = false;
+    if (meshPickWindow != window)
+        return;
+    meshPickWindow = nullptr;
+    if (canvasPickWaits)
+        canvasPickWaits(glm::ivec2(0));
+}
+
+void QVParticlesToolModule::cancelCanvasPick()
+{
+    auto* picker = dynamic_cast<particlePickWindow*>(meshPickWindow);
+    if (!picker || picker->disposeRequested())
+        return;
+    if (picker->onClose)
+        picker->onClose(false);
+    picker->dispose();
+}
+
+void QVParticlesToolModule::openRegionPicker(dataFlow::Property* property)
+{
+    auto* window =
+        new particlePickWindow(screen.get(), "Select your Region Mesh in the Animation Window in Regions Mode");
+    openCanvasPicker(window);
     window->onClose = [this, property, window](bool accepted) {
-        dialogOpen = false;
-        if (meshPickWindow == window)
-            meshPickWindow = nullptr;
+        closeCanvasPicker(window);
         const std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
         if (accepted && !regions.empty() && regions.front() && property->kind() == dataFlow::PropertyKind::integer)
             *static_cast<dataFlow::PropertyInt*>(property)->m_value = regions.front()->getTagId();
@@ -425,10 +450,8 @@ void QVParticlesToolModule::openRegionPicker(dataFlow::Property* property)
 
 void QVParticlesToolModule::openBaryPicker(dataFlow::Object* object, int triangle, const glm::vec3& coords)
 {
-    dialogOpen = true;
     auto* window = new particlePickWindow(screen.get(), "Set the source point in the Animation Window");
-    showParticleDialog(nvgContext, window);
-    meshPickWindow = window;
+    openCanvasPicker(window);
     // The last pick, kept until "Set".
     auto picked = std::make_shared<std::pair<int, glm::vec3>>(triangle, coords);
     if (baryPicker)
@@ -436,9 +459,7 @@ void QVParticlesToolModule::openBaryPicker(dataFlow::Object* object, int triangl
     window->onClose = [this, object, picked, window](bool accepted) {
         if (baryPicker)
             baryPicker(false, nullptr, {-1, glm::vec3(0.0f)});
-        dialogOpen = false;
-        if (meshPickWindow == window)
-            meshPickWindow = nullptr;
+        closeCanvasPicker(window);
         if (!accepted)
             return;
         if (dataFlow::PropertyInt* tri = object->getIntProperty("EmbedTri"))

@@ -116,6 +116,9 @@ void QVParticlesToolModule::renderFrame(int width, int height, float aspect)
     render(width, height, false, aspect);
     std::vector<nanogui::Window*> windows = toolWindows;
     clampWindowsToScreen(width, height, windows);
+    // The canvas picker stays in the middle while its window steps aside, shrunk around it.
+    if (meshPickWindow)
+        meshPickWindow->setPosition(((nanogui::Vector2i(width, height) - meshPickWindow->size()) / 2).cwiseMax(0));
     viewSize = glm::vec2(float(width), float(height));
     componentManager->render(nvgContext, kGraphMode, width, height);
     if (linkDragKind > 0)

@@ -48,6 +48,7 @@ class Window;
 } // namespace nanogui
 
 class QVParticlesToolModule;
+class particlePickWindow;
 
 // A wire of the graph: a property link (a copy of the input's link record) or, with
 // referencedObject set, an object-list entry.
@@ -95,6 +96,9 @@ public:
     }
     // The images are added to the sprite atlas in the next frame.
     void importNewSpriteImgs(const std::vector<std::string>& paths);
+    // The picker waiting for a click in the Animation Window, if any, closed as its Cancel
+    // closes it.
+    void cancelCanvasPick();
     // Every panel's values and layout refreshed from the model.
     void refreshPanels();
 
@@ -137,6 +141,9 @@ public:
     void openSpriteManager(dataFlow::Property* property, bool several);
     void openRegionPicker(dataFlow::Property* property);
     void openBaryPicker(dataFlow::Object* object, int triangle, const glm::vec3& coords);
+    // A picker shown over the graph, waiting for a click in the Animation Window, and closed.
+    void openCanvasPicker(particlePickWindow* window);
+    void closeCanvasPicker(particlePickWindow* window);
 
     bool panning = false;
     bool undoTakenForGesture = false;
@@ -166,6 +173,10 @@ public:
     // Set by the host view: the sprite atlas files changed, so the rig canvas reloads its picture.
     std::function<void()> atlasChanged;
     baryPickerSwitch baryPicker;
+    // Set by the host view: a picker opened (with its size in points) to wait for a click in the
+    // Animation Window, or closed (with a zero size), so that the tool's window can step aside
+    // from the rig canvas meanwhile.
+    std::function<void(glm::ivec2 pickerSize)> canvasPickWaits;
     std::atomic<bool> computing{false};
     std::atomic<float> computeProgress{0.0f};
     std::pair<int32_t, std::string> message{0, ""};

@@ -89,6 +89,15 @@ bool moduleHostView::keepsDrawing() const
     return is_active && start_module && start_module->keepsDrawing();
 }
 
+bool moduleHostView::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return false;
+    }
+    return BaseOpenGLRenderView::event(event);
+}
+
 QPointF moduleHostView::flipped(const QPointF& screenPos) const
 {
     return {screenPos.x(), double(height()) - screenPos.y()};

@@ -75,6 +75,8 @@ protected:
     bool keepsDrawing() const override;
 
     void initializeGL() override;
+    // Escape is the window's, not the module's: it goes on to the window, which closes.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

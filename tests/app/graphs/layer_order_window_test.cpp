@@ -53,7 +53,7 @@ protected:
     void selectNode(int node) { clickAt(rowPoint(node, 0)); }
     // The runs of columns of the title bar that hold light ink, split where at least `gap`
     // columns hold none; the panel at the top right lies beyond `right`.
-    static std::vector<std::pair<int, int>> titleInk(const QImage& frame, int right = 700, int gap = 12)
+    static std::vector<std::pair<int, int>> titleInk(const QImage& frame, int right, int gap = 12)
     {
         std::vector<std::pair<int, int>> runs;
         for (int x = 0; x < std::min(right, frame.width()); ++x) {
@@ -192,7 +192,10 @@ TEST_F(LayerOrderWindow, EventsAreAddedRenamedByASecondClickAndRemoved)
     open();
     // The two tab titles stand apart whichever is active (and larger); each picks its tab.
     const auto apart = [&] {
-        const std::vector<std::pair<int, int>> runs = titleInk(toolFrame());
+        const QImage frame = toolFrame();
+        // Up to just past the second title: the buttons right of the titles are left out.
+        const int right = int(module()->tabTitleBoxes[QVLayerOrderModule::eventsTab].z) + 20;
+        const std::vector<std::pair<int, int>> runs = titleInk(frame, right);
         return runs.size() == 2 && runs[1].first - runs[0].second > 20;
     };
     EXPECT_TRUE(apart()) << "Regions active";

@@ -384,6 +384,30 @@ protected:
         return nullptr;
     }
 
+    // While the picker waits for a click in the Animation Window the tool's window is off the
+    // rig canvas, with the whole picker in sight in its view.
+    testing::AssertionResult stepsAsideFor(const particlePickWindow& picker)
+    {
+        const QRect canvasArea(canvas->mapToGlobal(QPoint(0, 0)), canvas->size());
+        if (!tvk::test::processEventsUntil([&] {
+                toolFrame();
+                return !toolWindow->frameGeometry().intersects(canvasArea);
+            }))
+            return testing::AssertionFailure() << "the tool window still covers the rig canvas";
+        toolFrame();
+        const QRect pickerArea(picker.position().x(), picker.position().y(), picker.width(), picker.height());
+        if (!toolView->rect().contains(pickerArea))
+            return testing::AssertionFailure() << "the picker is not wholly in the tool's view";
+        return testing::AssertionSuccess();
+    }
+    // Once the picker closes, the window is back as it was.
+    testing::AssertionResult backAt(const QRect& frame)
+    {
+        if (tvk::test::processEventsUntil([&] { return toolWindow->frameGeometry() == frame; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the tool window did not come back to its size and place";
+    }
+
     std::shared_ptr<dataFlow::Object> solver, source, point, field, bezier;
 };
 
@@ -450,15 +474,19 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     EXPECT_EQ(*static_cast<dataFlow::PropertyIntArray*>(source->getProperty("SpriteAnimation"))->m_value, bothIds);
 
     // The region: the one selected on the rig canvas when "Set" is pressed; its name is shown.
+    // The window steps aside from the canvas meanwhile.
+    const QRect placeBefore = toolWindow->frameGeometry();
     clickAt(valueOf(source, "RegionIdx"));
     toolFrame();
     auto* regionPick = openWindow<particlePickWindow>();
     ASSERT_NE(regionPick, nullptr);
+    ASSERT_TRUE(stepsAsideFor(*regionPick));
     engine_state::getSelectedRegions() = {body};
     clickWidget(findButton(regionPick, "Set"));
     engine_state::getSelectedRegions().clear();
     EXPECT_EQ(source->getIntVal("RegionIdx"), body->getTagId());
     EXPECT_EQ(shownValue(source, "RegionIdx"), "body");
+    EXPECT_TRUE(backAt(placeBefore));
 
     // The emission point: picked on the character in the rig canvas.
     clickAt(valueOf(point, "EmbedTri"));
@@ -466,10 +494,12 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     auto* pointPick = openWindow<particlePickWindow>();
     ASSERT_NE(pointPick, nullptr);
     ASSERT_NE(canvas->getBaryCentricDraw(), nullptr) << "the canvas picks while the window is open";
+    ASSERT_TRUE(stepsAsideFor(*pointPick));
     const glm::vec2 onBody = middle("root");
     click(onBody);
     clickWidget(findButton(pointPick, "Set"));
     EXPECT_EQ(canvas->getBaryCentricDraw(), nullptr);
+    EXPECT_TRUE(backAt(placeBefore));
     const triangleHit hit = character()->pickTriangle(onBody);
     ASSERT_GE(hit.triangle, 0);
     EXPECT_EQ(point->getIntVal("EmbedTri"), hit.triangle);
