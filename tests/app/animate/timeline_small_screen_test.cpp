@@ -262,6 +262,46 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
     ASSERT_NO_FATAL_FAILURE(shot("scroll_bar", tvk::test::displayedPicture(keys)));
 }
 
+// The curve editor's page, picked by its tab, with the first bone's motor and nothing dragged:
+// its toolbar takes one row, and the focused curve's row fills the rest of the page between
+// the ruler and the time scroller, its label naming the motor and the curve.
+TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAndShowsItsLabel)
+{
+    ASSERT_NO_FATAL_FAILURE(clickBone("root", "turn"));
+    QTabBar* tabs = window->getTimelineView()->getTabView()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    WinSplineControlsModule& module = *curves->controlsModule();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curves->isVisible() && module.focusPanel; }));
+    tvk::test::runQueued();
+    const QWidget* surface = curves->gl_view;
+    EXPECT_LT(std::abs(curves->size_slider->geometry().center().y() - curves->remove_btn->geometry().center().y()), 16)
+        << "the sliders share the buttons' row";
+    EXPECT_GT(curves->zoom_slider->x(), curves->focusPropertyCombo->geometry().right());
+    EXPECT_LT(curves->size_up_icon->geometry().right(), curves->vertical_scroller->x()) << "the row holds them all";
+    EXPECT_GE(surface->height(), curves->height() - 60) << "of a page " << curves->height() << " high";
+
+    const WinSplineKnots& row = *module.focusPanel;
+    const float bottom = float(surface->height()) - (module.getPanels().front()->originY + module.vertScroll);
+    const float top = bottom - row.getHeight();
+    EXPECT_NEAR(top, 20.0f, 0.5f) << "the row's top lies on the ruler's lower edge";
+    EXPECT_LE(bottom, float(surface->height()));
+    ASSERT_TRUE(tvk::test::framesShown(curves->gl_view));
+    const QImage shown = tvk::test::displayedPicture(curves->gl_view);
+    ASSERT_NO_FATAL_FAILURE(shot("curves_page", tvk::test::displayedPicture(window)));
+
+    // The label: the motor's name in white from its left edge, the curve's in pale yellow after it.
+    const int middle = int(bottom - 0.5f * row.getHeight());
+    int white = 0, yellow = 0;
+    for (int x = 0; x < int(row.getLabelWidth()); ++x)
+        for (int y = middle - 8; y <= middle + 8; ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) ++white;
+            if (c.red() > 200 && c.green() > 200 && c.blue() < 150) ++yellow;
+        }
+    EXPECT_GT(white, 10) << "the motor's name";
+    EXPECT_GT(yellow, 10) << "the curve's name";
+}
+
 // The curve editor's page, picked by its tab, with the first bone's motor, the timeline
 // dragged taller so that its curve shows whole: zoomed all the way out with its slider, the
 // ruler still numbers frames, and the row's label stays sharp.
