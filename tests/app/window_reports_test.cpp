@@ -24,6 +24,7 @@
 #include "support/display_picture.h"
 
 #include <QDir>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWindow>
 
 #include <filesystem>
@@ -199,6 +201,48 @@ TEST_F(WindowReports, FilePickersStartBesideTheOpenProjectOrWhereTheirKindWasLas
     ASSERT_TRUE(menu("File", "Open…"));
     ASSERT_TRUE(open->shown);
     EXPECT_EQ(open->folder.toStdString(), absolute(path("projects")).toStdString());
+}
+
+// The picture picker's detail columns show a file's size, type and date whole, inside its
+// width.
+TEST_F(WindowReports, ThePicturePickersColumnsShowEachSizeWhole)
+{
+    const std::string project = path("sizes.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    tvk::test::runQueued();
+    const std::string large = project + "/large.png";
+    writeStringToFile(large, std::string(41 * 1024 + 300, 'x'));
+    QToolButton* pictureButton = toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID");
+    ASSERT_NE(pictureButton, nullptr);
+    QStringList cut;
+    bool looked = false;
+    tvk::test::answerNextModal<QFileDialog>("the picture picker", [&](QFileDialog& picker) {
+        auto* details = picker.findChild<QTreeView*>("treeView");
+        auto* files = picker.findChild<QFileSystemModel*>();
+        EXPECT_TRUE(details && files && details->isVisible());
+        if (details && files) {
+            const QModelIndex name = files->index(QString::fromStdString(large));
+            EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+                return name.isValid() && !name.siblingAtColumn(1).data().toString().isEmpty();
+            }));
+            tvk::test::runQueued();
+            for (int column = 1; column < files->columnCount(); ++column) {
+                const QString shown = name.siblingAtColumn(column).data().toString();
+                const QHeaderView* header = details->header();
+                if (header->sectionSize(column) < details->fontMetrics().horizontalAdvance(shown) + 6 ||
+                    header->sectionViewportPosition(column) + header->sectionSize(column) > header->width())
+                    cut << shown;
+            }
+            EXPECT_TRUE(tvk::test::saveScreenshotSheet("window_reports_picture_picker.png", {picker.grab().toImage()},
+                                                       false));
+            looked = true;
+        }
+        picker.reject();
+    });
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(pictureButton, Qt::LeftButton); },
+                                          "Import Single Image"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return looked; }));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString() << " shown cut";
 }
 
 TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolder)

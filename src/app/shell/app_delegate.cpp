@@ -3,6 +3,7 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
+#include "app/controls/file_picker_columns.h"
 #include "app/controls/window_placement.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/lip_sync_window.h"
@@ -99,6 +100,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     AppHelper::HelperApplyTheme();
     keepWindowsOnScreen();
+    fitFilePickerColumns();
     tvk::qt::giveEachWindowItsOwnColormap();
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();
