@@ -30,9 +30,9 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -610,7 +610,7 @@ void MainWindowController::explainRefusedMenuItem(QAction* item)
     updateRigMenuStates();
     updateRigSwitchMenuStates();
     const QString title = QString(item->text()).remove('&');
-    statusBar()->showMessage("\"" + title + "\": " + refusalOf(*this, item, hasPoseableRig()));
+    tellUser("\"" + title + "\": " + refusalOf(*this, item, hasPoseableRig()));
 }
 
 void MainWindowController::updateModeMenuStates()
