@@ -126,6 +126,18 @@ itemRule ruleOf(const QString& name)
     return itemRule::always;
 }
 
+// The item runs the command when its rule allows it now. Refused (its shortcut reaches it while
+// the menu would show it disabled), the status bar says why.
+void runWhenAllowed(MainWindowController* window, QAction* item, std::function<void()> command)
+{
+    QObject::connect(item, &QAction::triggered, window, [window, item, command = std::move(command)] {
+        if (window->validateMenuItem(item))
+            command();
+        else
+            window->explainRefusedMenuItem(item);
+    });
+}
+
 } // namespace
 
 namespace {
@@ -300,9 +312,7 @@ void MainWindowController::createProjectMenus()
         QAction* item = menu->addAction(title);
         item->setObjectName(name);
         item->setShortcut(shortcut);
-        connect(item, &QAction::triggered, this, [this, item, command] {
-            if (validateMenuItem(item)) (this->*command)();
-        });
+        runWhenAllowed(this, item, [this, command] { (this->*command)(); });
         return item;
     };
 
@@ -367,10 +377,8 @@ void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_
         item->setShortcutContext(Qt::WindowShortcut);
         const command action = entry.action;
         void (*run)() = entry.run;
-        QObject::connect(item, &QAction::triggered, window, [window, item, action, run] {
-            if (!window->validateMenuItem(item))
-                window->explainRefusedMenuItem(item);
-            else if (run)
+        runWhenAllowed(window, item, [window, action, run] {
+            if (run)
                 run();
             else
                 (window->*action)();
@@ -566,9 +574,7 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
     for (std::size_t i = 0; i < motors.size(); ++i) {
         QAction* item = enhance->addAction(QString::fromStdString(motors[i]->getDisplayName()));
         item->setObjectName(QString("%1%2").arg(kMotionEnhanceItemPrefix).arg(i));
-        connect(item, &QAction::triggered, this, [this, item] {
-            if (validateMenuItem(item)) myAnimMotionEnhanceMotor(item);
-        });
+        runWhenAllowed(this, item, [this, item] { myAnimMotionEnhanceMotor(item); });
         menuMotionEnhanceList.push_back(item);
     }
     installMenuValidation(enhance);
