@@ -474,11 +474,18 @@ std::vector<interpolatorManager*> KnotEditorHolderView::refindManagers() const
 void KnotEditorHolderView::resyncEditorViews()
 {
     const float scroll = scrollValue(horizontal_scroller);
+    const std::string highlighted = getHighlightedMotorName();
     const std::vector<interpolatorManager*> found = refindManagers();
     // The knot clipboard names its motors, so it stays valid and is kept.
     clearInterpolateManagers();
     interpolate_managers = found;
     createEditorViews();
+    // The picked motor stays picked on its new rows, where it was.
+    if (!highlighted.empty()) {
+        for (const auto& row : editor_views)
+            row->setHighlighted(row->getMotorName() == highlighted);
+        emit shownMotorsChanged();
+    }
     horizontal_scroller->setValue(int(std::lround(scroll * kScrollSteps)));
     refreshEditorViews();
 }

@@ -15,6 +15,8 @@
 #include "model/mesh_render_bone_composition.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/display_picture.h"
 #include "support/event_wait.h"
@@ -220,6 +222,11 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
     for (const WinSplineKnots* row : rowsOf("turn"))
         EXPECT_TRUE(whollyShown(*row));
     EXPECT_TRUE(labelsShown(rowsFound("turn"), kHighlightedLabel));
+    // Made anew against the clip's motors, as a bake's end or a clip change asks, the rows keep
+    // the pick.
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
+    tvk::test::runQueued();
+    EXPECT_TRUE(labelsShown(rowsFound("turn"), kHighlightedLabel)) << "after the rows were made anew";
     ASSERT_NO_FATAL_FAILURE(shot("first_bone", tvk::test::displayedPicture(window)));
 
     // The second and third bones: the rows of each join above the others' and are brought
