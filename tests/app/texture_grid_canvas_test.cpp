@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -568,9 +569,12 @@ TEST_F(MeshingPage, APressOnTheFirstPointJustAsThePointerArrivesClosesThePolygon
     ASSERT_FALSE(tool->markers.empty());
     EXPECT_FLOAT_EQ(tool->markers.front()->color[1], 0.0f) << "the first point is red";
     click(0.201f, 0.441f);
-    EXPECT_EQ(grid().getGridEntities().size(), 3u) << "the outline closed into a region";
+    ASSERT_EQ(grid().getGridEntities().size(), 3u) << "the outline closed into a region";
     EXPECT_EQ(tool->mode, 1);
     EXPECT_EQ(tool->getOutlinePoints().size(), 5u) << "no point was added";
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Made the region \"" + grid().getGridEntities().back().getName() +
+                  "\" from the outline; drag its points to change it");
 }
 
 TEST_F(MeshingPage, TheRegionsTableRenamesAndDragsOneName)
