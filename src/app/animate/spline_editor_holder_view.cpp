@@ -555,8 +555,11 @@ void SplineEditorHolderView::resyncEditorViews()
         float scroll = 0.0f;
     };
     std::vector<shownRow> shown;
-    for (const auto& row : controls_module->getPanels())
+    std::string highlighted;
+    for (const auto& row : controls_module->getPanels()) {
         shown.push_back({row->getMotorName(), row->getMotorGroup(), row->getHorizontalScroll()});
+        if (row->getHighlighted()) highlighted = row->getMotorName();
+    }
     // The focused curve is found again among the new rows.
     controls_module->saveFocus();
     clearClick();
@@ -593,6 +596,9 @@ void SplineEditorHolderView::resyncEditorViews()
     const auto& rows = controls_module->getPanels();
     for (size_t i = 0; i < rows.size() && i < shown.size(); ++i)
         rows[i]->setHorizontalScroll(shown[i].scroll);
+    // The picked motor stays picked on its new rows.
+    for (const auto& row : rows)
+        row->setHighlighted(!highlighted.empty() && row->getMotorName() == highlighted);
     if (controls_module->viewMode == WinSplineControlsModule::VIEW_FOCUS) {
         controls_module->restoreFocus();
         reloadFocusCombo();

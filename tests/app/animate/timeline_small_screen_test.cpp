@@ -307,6 +307,14 @@ TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAn
         }
     EXPECT_GT(white, 10) << "the motor's name";
     EXPECT_GT(yellow, 10) << "the curve's name";
+
+    // Made anew against the clip's motors, as an export or a bake's end asks, the row stays the
+    // picked motor's.
+    EXPECT_TRUE(module.focusPanel->getHighlighted());
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
+    tvk::test::runQueued();
+    ASSERT_NE(module.focusPanel, nullptr);
+    EXPECT_TRUE(module.focusPanel->getHighlighted()) << "after the rows were made anew";
 }
 
 // The curve editor's page, picked by its tab, with the first bone's motor, the timeline
