@@ -279,6 +279,8 @@ TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAn
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
     WinSplineControlsModule& module = *curves->controlsModule();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curves->isVisible() && module.focusPanel; }));
+    // A bake's end makes the rows anew: they are measured once none is due.
+    ASSERT_NO_FATAL_FAILURE(waitForRigCanvasIdle());
     tvk::test::runQueued();
     const QWidget* surface = curves->gl_view;
     EXPECT_LT(std::abs(curves->size_slider->geometry().center().y() - curves->remove_btn->geometry().center().y()), 16)
@@ -287,9 +289,10 @@ TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAn
     EXPECT_LT(curves->size_up_icon->geometry().right(), curves->vertical_scroller->x()) << "the row holds them all";
     EXPECT_GE(surface->height(), curves->height() - 60) << "of a page " << curves->height() << " high";
 
-    const WinSplineKnots& row = *module.focusPanel;
+    // Read before the frames are waited for: the rows may be made anew meanwhile.
+    const float rowHeight = module.focusPanel->getHeight(), labelWidth = module.focusPanel->getLabelWidth();
     const float bottom = float(surface->height()) - (module.getPanels().front()->originY + module.vertScroll);
-    const float top = bottom - row.getHeight();
+    const float top = bottom - rowHeight;
     EXPECT_NEAR(top, 20.0f, 0.5f) << "the row's top lies on the ruler's lower edge";
     EXPECT_LE(bottom, float(surface->height()));
     ASSERT_TRUE(tvk::test::framesShown(curves->gl_view));
@@ -297,9 +300,9 @@ TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAn
     ASSERT_NO_FATAL_FAILURE(shot("curves_page", tvk::test::displayedPicture(window)));
 
     // The label: the motor's name in white from its left edge, the curve's in pale yellow after it.
-    const int middle = int(bottom - 0.5f * row.getHeight());
+    const int middle = int(bottom - 0.5f * rowHeight);
     int white = 0, yellow = 0;
-    for (int x = 0; x < int(row.getLabelWidth()); ++x)
+    for (int x = 0; x < int(labelWidth); ++x)
         for (int y = middle - 8; y <= middle + 8; ++y) {
             const QColor c = shown.pixelColor(x, y);
             if (c.red() > 240 && c.green() > 240 && c.blue() > 240) ++white;
@@ -310,6 +313,7 @@ TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAn
 
     // Made anew against the clip's motors, as an export or a bake's end asks, the row stays the
     // picked motor's.
+    ASSERT_NE(module.focusPanel, nullptr);
     EXPECT_TRUE(module.focusPanel->getHighlighted());
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
     tvk::test::runQueued();
