@@ -318,7 +318,8 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
 TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
 {
     switchMode(engine_state::MAIN_MODE_BODY_PART);
-    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
+    // The rig can be tested once the page's canvas has taken it.
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getBoneModeSegmentControl()->isEnabledForSegment(2); }));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
     // Keys go where the user's keys go: to the widget with the focus.
