@@ -19,9 +19,11 @@ int32_t undoLimit = 20;
 projectSectionsWriter sectionsWriter = nullptr;
 projectChangedListener tellChanged = nullptr;
 void* changedListener = nullptr;
+uint64_t projectChanges = 0;
 
 void announceProjectChanged()
 {
+    ++projectChanges;
     if (tellChanged) tellChanged(changedListener);
 }
 
@@ -51,10 +53,8 @@ undoContext undoContextOfMode(int32_t mainMode)
 void pushUndoState(undoContext context, bool animationOnly, bool clearRedo)
 {
     TVK_ASSERT_MAIN_THREAD();
-    if (!projectChanged) {
-        projectChanged = true;
-        announceProjectChanged();
-    }
+    projectChanged = true;
+    announceProjectChanged();
 
     dataExSerialize::baseNode node(1, getComments());
     if (animationOnly) node.getDoc().CopyFrom(baseDocument, node.getDoc().GetAllocator());
@@ -140,6 +140,12 @@ void setProjectChangedListener(projectChangedListener tell, void* listener)
     TVK_ASSERT_MAIN_THREAD();
     tellChanged = tell;
     changedListener = listener;
+}
+
+uint64_t getProjectChangeCount()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    return projectChanges;
 }
 
 int32_t getUndoLimit()

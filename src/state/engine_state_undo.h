@@ -52,10 +52,13 @@ rapidjson::Document& getBaseDocument();
 
 bool getProjectChanged();
 void setProjectChanged(bool changed);
-// Told after every setProjectChanged and after an edit first marks the project changed: the
-// window's title shows the mark. Null tells no one.
+// Told after every setProjectChanged and every edit's snapshot: the window's title shows the
+// mark, and its status bar drops what it said about the project before. Null tells no one.
 using projectChangedListener = void (*)(void* listener);
 void setProjectChangedListener(projectChangedListener tell, void* listener);
+// Counts the edits' snapshots and the setProjectChanged calls: a message about the project
+// said at one count is stale once the count has moved on.
+uint64_t getProjectChangeCount();
 
 // "UNDO_STACK_LIMIT": snapshots kept per context.
 int32_t getUndoLimit();

@@ -395,6 +395,47 @@ TEST_F(WindowMenusWithoutRig, ExportSaysARigIsNeededFirst)
               "page first.");
 }
 
+// A shortcut pressed while its item would show disabled does nothing but say why in the status
+// bar: in the rig page's Test mode, with the title marking unsaved changes, Ctrl+S saves nothing.
+TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
+{
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
+    // The rig can be tested once the page's canvas has taken it.
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getBoneModeSegmentControl()->isEnabledForSegment(2); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    // Keys go where the user's keys go: to the widget with the focus.
+    const auto press = [&](const QKeySequence& keys) {
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keySequence(focused, keys);
+        tvk::test::runQueued();
+    };
+    press(QKeySequence("Alt+6"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getBoneEditMode() == 3; }));
+    ASSERT_TRUE(engine_state::getProjectChanged());
+    const std::string csf = window->getCharacterFilePath(engine_state::getProjectPath());
+    const auto written = std::filesystem::last_write_time(csf);
+
+    const struct {
+        QKeySequence keys;
+        const char* says;
+    } refused[] = {
+        {QKeySequence::Save, "\"Save\": Not while the rig is tested: choose Region or Bone first."},
+        {QKeySequence("Ctrl+Shift+S"), "\"Save As…\": Not while the rig is tested: choose Region or Bone first."},
+        {QKeySequence::Open, "\"Open…\": Not while the rig is tested: choose Region or Bone first."},
+        {QKeySequence::Undo, "\"Undo\": Nothing to undo on this page."},
+        {QKeySequence("Ctrl+Shift+Z"), "\"Redo\": Nothing to redo on this page."},
+    };
+    for (const auto& key : refused) {
+        window->statusBar()->clearMessage();
+        press(key.keys);
+        EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), key.says) << key.keys.toString().toStdString();
+    }
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "nothing was saved";
+    EXPECT_EQ(std::filesystem::last_write_time(csf), written);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no picker opened";
+}
+
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
 {
     // Zoom reaches the canvas of the page shown, the meshing one as well. Heights are compared:

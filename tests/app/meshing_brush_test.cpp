@@ -226,6 +226,11 @@ TEST_F(FigureBrush, ARegionOfCellsThatCoverNoPictureIsNotMade)
     ASSERT_EQ(grid().getGridEntities().size(), 1u);
     EXPECT_EQ(grid().getGridEntities().front().getTable().size(), painted);
     EXPECT_EQ(window->getTextureRegionsView()->model()->rowCount(), 1);
+    tvk::test::runQueued();
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Made the region \"" + grid().getGridEntities().front().getName() + "\" of " + std::to_string(painted) +
+                  " triangles")
+        << "the refusal said before is gone";
 }
 
 } // namespace meshing_brush_test

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeView>
 
@@ -310,6 +311,8 @@ TEST_F(RigBuildLists, BonesAreListedSelectedRenamedAndDeleted)
     settle();
     EXPECT_EQ(rig().getRootBone()->findBoneByName("Bone_1"), nullptr);
     EXPECT_EQ(list->getData("Bone_1"), nullptr);
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Deleted the bone \"Bone_1\"; Edit > Undo brings it back");
     window->undoOrRedoOperation(true);
     frames();
     settle();

@@ -17,6 +17,7 @@
 
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 
 // Named: the test files of a unity batch share one translation unit.
@@ -147,6 +148,33 @@ TEST_F(RigWeighting, TheWeightKeyShowsWheneverTheOverlayDoes)
 
     ASSERT_NO_FATAL_FAILURE(choose(window->getBoneEditSegmentControl(), 1));
     EXPECT_FALSE(showsKey(shown("rig_weighting_key_left.png"))) << "gone with the overlay";
+}
+
+// Each of the panels' commands says in the status bar what it weighted, Bone_0 being picked.
+TEST_F(RigWeighting, EachWeightingCommandSaysWhatItDidInTheStatusBar)
+{
+    weightBone0();
+    const struct {
+        int tool;
+        QPushButton* BoneWeightView::*button;
+        const char* says;
+    } commands[] = {
+        {1, &BoneWeightView::autoWeightBtn, "Weighted 1 bone by auto weighting"},
+        {1, &BoneWeightView::autoWeightAllBtn, "Weighted 2 bones by auto weighting"},
+        {2, &BoneWeightView::smartWeightAllBtn, "Weighted 2 bones by smart weighting"},
+        {0, &BoneWeightView::weightSmoothBtn, "Smoothed the weights of the bone \"Bone_0\""},
+        {2, &BoneWeightView::weightAutoAssignRegionsBtn, "Assigned each of 2 bones the regions it overlaps"},
+    };
+    for (const auto& command : commands) {
+        ASSERT_NO_FATAL_FAILURE(choose(window->getBoneWeightSegmentControl(), command.tool));
+        QPushButton* button = panel()->*command.button;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return button->isVisible(); })) << command.says;
+        window->statusBar()->clearMessage();
+        if (button == panel()->weightAutoAssignRegionsBtn) tvk::test::answerNextAlert("OK");
+        QTest::mouseClick(button, Qt::LeftButton);
+        tvk::test::runQueued();
+        EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), command.says);
+    }
 }
 
 // A stroke paints the bone's weight wherever the brush drawn at its radius passed, and the

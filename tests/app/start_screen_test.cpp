@@ -3,6 +3,8 @@
 // pictures, the dialogs they open, and what closing it does.
 
 #include "app/canvas/meshing/texture_grid_render_view.h"
+#include "app/controls/alert_dialog.h"
+#include "app/editing/regions_list_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -12,11 +14,13 @@
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
 #include "app_test_support.h"
+#include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
 #include "state/engine_state.h"
 #include "support/event_wait.h"
+#include "support/display_picture.h"
 #include "support/global_queue_hold.h"
 #include "support/picture_compare.h"
 #include "support/test_paths.h"
@@ -297,6 +301,71 @@ TEST_F(StartScreen, ANewProjectMadeFromItShowsItsProgressOverItWithNothingStaleB
     EXPECT_TRUE(looked);
     EXPECT_EQ(engine_state::getProjectPath(), path("wide.tvkProj"));
     EXPECT_FALSE(splash->isVisible());
+}
+
+// With no project open, the window behind the start screen shows nothing of the sample
+// character and lists none of its regions, behind the alert for a project cut short too; a
+// picture that cannot be read brings the New Project dialog back with both choices kept.
+TEST_F(StartScreen, BehindItWithNoProjectTheWindowShowsNoCharacterAndTheDialogKeepsItsChoices)
+{
+    launch();
+    TextureGridRenderView* canvas = window->getTextureRenderView();
+    QWidget* regionRows = window->getTextureRegionsView()->viewport();
+    const glm::vec4 clear = engine_state::getGLClearColor();
+    const QColor background = QColor::fromRgbF(clear.r, clear.g, clear.b);
+    EXPECT_TRUE(tvk::test::displayShowsOnly("start_screen_nothing_behind", canvas, background, splash));
+    EXPECT_FALSE(regionRows->isVisible()) << "the sample's regions are listed";
+
+    // A project cut short: refused with its alert, and still nothing behind.
+    const std::string cut = path("cut.tvkProj");
+    std::filesystem::create_directories(cut);
+    writeStringToFile(cut + "/character.csf", "{\"MeshGrid\": {\"type\": ");
+    bool nothingBehindAlert = false;
+    tvk::test::answerNextModal<alertDialog>("the cut project's alert", [&](alertDialog& alert) {
+        nothingBehindAlert = !regionRows->isVisible() && canvas->getShowsNothing();
+        for (QPushButton* button : alert.findChildren<QPushButton*>())
+            if (button->text() == "OK") button->click();
+    });
+    answerNextFileDialog(QString::fromStdString(cut));
+    clickTile(1);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return nothingBehindAlert; }));
+    tvk::test::runQueued();
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_FALSE(regionRows->isVisible());
+
+    // New Project with a picture that cannot be read: its alert, then the dialog again, as
+    // the user left it.
+    const std::string broken = path("broken.png"), image = path("bars.png");
+    writeStringToFile(broken, "not a picture");
+    ASSERT_TRUE(tvk::test::writeBarsImage(image));
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickTile(0); }, "Create from Single Image Atlas"));
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); }));
+    const std::string folder = path("made.tvkProj");
+    answerNextFileDialog(QString::fromStdString(folder));
+    QTest::mouseClick(creator->projDirBtn, Qt::LeftButton);
+    answerNextFileDialog(QString::fromStdString(broken));
+    QTest::mouseClick(creator->projImgBtn, Qt::LeftButton);
+    auto invalid = tvk::test::answerNextAlert("OK");
+    QTest::mouseClick(creator->createBtn, Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return invalid->shown; }));
+    EXPECT_EQ(invalid->message, "Invalid Image");
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); })) << "the dialog comes back";
+    EXPECT_EQ(creator->projDirBtn->toolTip().toStdString(), folder);
+    EXPECT_EQ(creator->projImgBtn->toolTip().toStdString(), broken);
+    EXPECT_TRUE(creator->createBtn->isEnabled());
+    EXPECT_TRUE(engine_state::getProjectPath().empty());
+
+    // Another picture, and the project is made: its regions show and are listed.
+    answerNextFileDialog(QString::fromStdString(image));
+    QTest::mouseClick(creator->projImgBtn, Qt::LeftButton);
+    QTest::mouseClick(creator->createBtn, Qt::LeftButton);
+    EXPECT_EQ(engine_state::getProjectPath(), folder);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        return !splash->isVisible() && regionRows->isVisible() && canvas->getNumRegions() == 2;
+    }));
+    EXPECT_FALSE(canvas->getShowsNothing());
+    EXPECT_EQ(window->getTextureRegionsView()->model()->rowCount(), 2);
 }
 
 TEST_F(StartScreen, AProjectOpenedFromTheDesktopClosesItWithoutEndingTheProgram)

@@ -24,6 +24,7 @@
 #include "platform/qt/qt_user_defaults.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/poly_border_component.h"
+#include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "state/engine_state_undo.h"
@@ -39,6 +40,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -549,6 +551,31 @@ TEST_F(MeshingPage, APolygonRegionIsDrawnEditedWithItsOwnUndoAndSliced)
     // Undo is the project's again.
     window->myUndo();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 3; }));
+}
+
+// The pointer comes onto the first point and presses at once, before the canvas draws again:
+// the move alone turns the first point red, and the press closes the outline.
+TEST_F(MeshingPage, APressOnTheFirstPointJustAsThePointerArrivesClosesThePolygon)
+{
+    canvas->runPolyCustom(0);
+    polyBorderComponent* tool = canvas->getPolyCustomRender();
+    ASSERT_NE(tool, nullptr);
+    const float corners[4][2] = {{0.2f, 0.44f}, {0.8f, 0.44f}, {0.8f, 0.56f}, {0.2f, 0.56f}};
+    for (const auto& corner : corners) {
+        hover(corner[0], corner[1]);
+        click(corner[0], corner[1]);
+    }
+    hover(0.201f, 0.441f);
+    EXPECT_TRUE(tool->getClosing());
+    ASSERT_FALSE(tool->markers.empty());
+    EXPECT_FLOAT_EQ(tool->markers.front()->color[1], 0.0f) << "the first point is red";
+    click(0.201f, 0.441f);
+    ASSERT_EQ(grid().getGridEntities().size(), 3u) << "the outline closed into a region";
+    EXPECT_EQ(tool->mode, 1);
+    EXPECT_EQ(tool->getOutlinePoints().size(), 5u) << "no point was added";
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Made the region \"" + grid().getGridEntities().back().getName() +
+                  "\" from the outline; drag its points to change it");
 }
 
 TEST_F(MeshingPage, TheRegionsTableRenamesAndDragsOneName)

@@ -6,8 +6,10 @@
 
 #include "app/canvas/rig_build/rig_build_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/alert_dialog.h"
 #include "app/controls/outline_cells.h"
 #include "app/controls/segmented_control.h"
+#include "app/editing/regions_list_view.h"
 #include "app/editing/rig_build_modes.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "app/motors/motor_edit_view.h"
@@ -25,6 +27,7 @@
 #include "support/file_bytes.h"
 
 #include <QDir>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QScreen>
@@ -32,6 +35,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWindow>
 
 #include <filesystem>
@@ -161,6 +165,31 @@ TEST_F(WindowReports, TheTitleNamesTheProjectAndMarksItsChangesAndTheStatusBarSa
     ASSERT_NO_FATAL_FAILURE(shot("saved"));
 }
 
+// A message stands only while what it says holds: an edit after it, or another page, takes it
+// away. Making and opening a project say so.
+TEST_F(WindowReports, AMessageGoesOnceTheProjectOrThePageChangesAfterIt)
+{
+    const std::string project = path("said.tvkProj"), picture = writeBarsImage();
+    ASSERT_TRUE(window->createProjectFromPath(project, picture));
+    tvk::test::runQueued();
+    EXPECT_EQ(statusSays().toStdString(), "Made the project " + project + " from " + picture);
+    ASSERT_TRUE(menu("File", "Save"));
+    EXPECT_EQ(statusSays().toStdString(), "Nothing to save: no change since the last save of " + project);
+    buildRig();
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return statusSays().isEmpty(); })) << "an edit came after it";
+
+    ASSERT_TRUE(menu("File", "Save"));
+    tvk::test::runQueued();
+    EXPECT_EQ(statusSays().toStdString(), "Saved " + project);
+    ASSERT_NO_FATAL_FAILURE(showRigPage(2));
+    EXPECT_TRUE(statusSays().isEmpty()) << "said on the Meshing page";
+
+    answerNextFileDialog(QString::fromStdString(project));
+    ASSERT_TRUE(menu("File", "Open…"));
+    tvk::test::runQueued();
+    EXPECT_EQ(statusSays().toStdString(), "Opened " + project);
+}
+
 TEST_F(WindowReports, FilePickersStartBesideTheOpenProjectOrWhereTheirKindWasLastPicked)
 {
     fs::create_directories(path("projects"));
@@ -202,6 +231,48 @@ TEST_F(WindowReports, FilePickersStartBesideTheOpenProjectOrWhereTheirKindWasLas
     EXPECT_EQ(open->folder.toStdString(), absolute(path("projects")).toStdString());
 }
 
+// The picture picker's detail columns show a file's size, type and date whole, inside its
+// width.
+TEST_F(WindowReports, ThePicturePickersColumnsShowEachSizeWhole)
+{
+    const std::string project = path("sizes.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    tvk::test::runQueued();
+    const std::string large = project + "/large.png";
+    writeStringToFile(large, std::string(41 * 1024 + 300, 'x'));
+    QToolButton* pictureButton = toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID");
+    ASSERT_NE(pictureButton, nullptr);
+    QStringList cut;
+    bool looked = false;
+    tvk::test::answerNextModal<QFileDialog>("the picture picker", [&](QFileDialog& picker) {
+        auto* details = picker.findChild<QTreeView*>("treeView");
+        auto* files = picker.findChild<QFileSystemModel*>();
+        EXPECT_TRUE(details && files && details->isVisible());
+        if (details && files) {
+            const QModelIndex name = files->index(QString::fromStdString(large));
+            EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+                return name.isValid() && !name.siblingAtColumn(1).data().toString().isEmpty();
+            }));
+            tvk::test::runQueued();
+            for (int column = 1; column < files->columnCount(); ++column) {
+                const QString shown = name.siblingAtColumn(column).data().toString();
+                const QHeaderView* header = details->header();
+                if (header->sectionSize(column) < details->fontMetrics().horizontalAdvance(shown) + 6 ||
+                    header->sectionViewportPosition(column) + header->sectionSize(column) > header->width())
+                    cut << shown;
+            }
+            EXPECT_TRUE(tvk::test::saveScreenshotSheet("window_reports_picture_picker.png", {picker.grab().toImage()},
+                                                       false));
+            looked = true;
+        }
+        picker.reject();
+    });
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(pictureButton, Qt::LeftButton); },
+                                          "Import Single Image"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return looked; }));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString() << " shown cut";
+}
+
 TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolder)
 {
     const std::string kept = path("kept.tvkProj");
@@ -213,16 +284,28 @@ TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolde
     writeStringToFile(cut + "/character.csf", csf.substr(0, csf.size() / 2));
 
     answerNextFileDialog(QString::fromStdString(cut));
-    auto alert = answerNextAlert("OK");
+    // Behind the alert the window shows nothing of the project it keeps: no character, no rows.
+    QWidget* regionRows = window->getTextureRegionsView()->viewport();
+    QString said, saidMore;
+    bool nothingBehind = false;
+    tvk::test::answerNextModal<alertDialog>("the cut project's alert", [&](alertDialog& alert) {
+        said = alert.findChild<QLabel*>("alertMessage")->text();
+        saidMore = alert.findChild<QLabel*>("alertInformativeText")->text();
+        nothingBehind = !regionRows->isVisible() && window->getTextureRenderView()->getShowsNothing();
+        for (QPushButton* button : alert.findChildren<QPushButton*>())
+            if (button->text() == "OK") button->click();
+    });
     ASSERT_TRUE(menu("File", "Open…"));
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
-    EXPECT_EQ(alert->message, "Invalid Folder");
-    EXPECT_EQ(alert->informativeText.rfind("Could not read character.csf in folder.\n" + cut +
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !said.isEmpty(); }));
+    EXPECT_EQ(said.toStdString(), "Invalid Folder");
+    EXPECT_EQ(saidMore.toStdString().rfind("Could not read character.csf in folder.\n" + cut +
                                                "/character.csf is not valid JSON: ",
                                            0),
               0u)
-        << alert->informativeText;
+        << saidMore.toStdString();
+    EXPECT_TRUE(nothingBehind);
     EXPECT_EQ(engine_state::getProjectPath(), kept) << "the open project stays";
+    EXPECT_TRUE(regionRows->isVisible()) << "and shows again";
 }
 
 TEST_F(WindowReports, AFailedSavesAlertStandsOverTheCanvasWithNoSavingBannerBehindIt)

@@ -34,6 +34,7 @@ void removeAllMotorKnotsInRange(animatePageHost& host, rigMotorEdits& rig)
     rig.askForBake();
     // The timeline's rows show the curves as they now are.
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
+    host.showStatus(QString("Removed every motor's keys from frame %1 to %2").arg(first).arg(last));
 }
 
 void openGhostingWindow(animatePageHost& host)

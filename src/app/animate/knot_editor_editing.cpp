@@ -40,6 +40,12 @@ std::vector<engine_state::namedMotor> recordMotors()
     return engine_state::getLiveKnotMotors();
 }
 
+// What the status bar says of a command on keys: "Deleted 3 keys".
+QString keysMessage(const char* done, int keys)
+{
+    return QString("%1 %2 key%3").arg(done).arg(keys).arg(keys == 1 ? "" : "s");
+}
+
 } // namespace
 
 // ---- The mouse ----
@@ -410,9 +416,9 @@ void KnotEditorHolderView::reportRefusedMove()
     tvk::ui_bridge::runAlert(request);
 }
 
-void KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
+int KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
 {
-    if (selected_knot_copy_data.empty()) return;
+    if (selected_knot_copy_data.empty()) return 0;
     ensureLiveRows();
     const std::vector<engine_state::namedMotor> motors = recordMotors();
     // Nothing to remove takes no undo step.
@@ -424,7 +430,9 @@ void KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
         auto* fixed = dynamic_cast<fixedValueInterpolator*>(curve);
         return fixed && fixed->hasValue(int(record.time));
     });
-    if (!removable) return;
+    if (!removable) return 0;
+    const int keys = int(std::count_if(selected_knot_copy_data.begin(), selected_knot_copy_data.end(),
+                                       [](const engine_state::knotRecord& record) { return record.isKey; }));
     editCurves([&] {
         engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         for (const engine_state::knotRecord& record : selected_knot_copy_data) {
@@ -445,11 +453,13 @@ void KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
     });
     valueTextField->setText("No Key");
     updateUIControls();
+    return keys;
 }
 
 void KnotEditorHolderView::tryRemoveSelectedKnot()
 {
-    if (remove_btn->isEnabled()) removeSelectedKnot(false);
+    if (!remove_btn->isEnabled()) return;
+    if (const int keys = removeSelectedKnot(false)) host.showStatus(keysMessage("Deleted", keys));
 }
 
 void KnotEditorHolderView::copyClick()
@@ -464,7 +474,7 @@ void KnotEditorHolderView::cutClick()
 {
     // Built afresh: records left from before an edit would name keys that are gone.
     copyClick();
-    removeSelectedKnot(false);
+    if (const int keys = removeSelectedKnot(false)) host.showStatus(keysMessage("Cut", keys));
 }
 
 void KnotEditorHolderView::pasteClick()
@@ -484,6 +494,10 @@ void KnotEditorHolderView::pasteAtTime(int32_t frame)
     const std::vector<engine_state::knotRecord> targets = getImmediateSelectedKnotsData();
     editCurves([&] { engine_state::pasteKnotsAtTime(frame, recordMotors(), targets, true); });
     updateUIControls();
+    const std::vector<engine_state::knotRecord>& pasted = engine_state::getKnotClipboard();
+    const int keys = int(std::count_if(pasted.begin(), pasted.end(),
+                                       [](const engine_state::knotRecord& record) { return record.isKey; }));
+    host.showStatus(keysMessage("Pasted", keys) + QString(" at frame %1").arg(frame));
 }
 
 void KnotEditorHolderView::shiftClick()

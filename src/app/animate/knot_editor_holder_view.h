@@ -113,9 +113,11 @@ public:
     bool hasSelectedKnots() const { return !selected_knot_copy_data.empty(); }
     void selectKnotsAtCurFrame();
     // Removes the chosen keys and values in one undo step; none removed leaves no step.
-    // Without keepLastPoint a curve's only key goes too, leaving the curve empty.
-    void removeSelectedKnot(bool keepLastPoint);
-    // removeSelectedKnot while the remove button is enabled.
+    // Without keepLastPoint a curve's only key goes too, leaving the curve empty. Answers the
+    // number of keys removed.
+    int removeSelectedKnot(bool keepLastPoint);
+    // removeSelectedKnot while the remove button is enabled. It, the cut and the paste say in
+    // the status bar how many keys they took or put.
     void tryRemoveSelectedKnot();
     void copyClick();
     void cutClick();

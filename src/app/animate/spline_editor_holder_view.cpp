@@ -398,36 +398,46 @@ void SplineEditorHolderView::saveFocusData()
 
 void SplineEditorHolderView::refreshUI()
 {
-    // The page's layout measured from the top (Qt's y runs down): the zoom and size sliders in
-    // the top row, the tool buttons and boxes below them, the curves, and the value controls
-    // and the time scroller along the bottom.
+    // Qt's y runs down. The rows get every pixel the toolbar above and the value controls with
+    // the time scroller below leave: the tool buttons, the Mode and Filter boxes and the zoom
+    // and size sliders share one row when the page is wide enough, else the sliders sit above
+    // the rest.
     const int w = width(), h = height();
     const int sw = horizontal_scroller->sizeHint().height();
-    gl_view->setGeometry(0, 65, std::max(0, w - 30), std::max(0, h - 90));
-    zoom_slider->setGeometry(35, 0, 102, 20);
-    const int base = zoom_slider->x() - 20;
-    zoom_up_icon->setGeometry(base, 2, 16, 16);
-    zoom_down_icon->setGeometry(base + 122, 2, 16, 16);
-    size_down_icon->setGeometry(base + 152, 2, 16, 16);
-    size_slider->setGeometry(base + 172, 0, 102, 20);
-    size_up_icon->setGeometry(base + 274, 2, 16, 16);
+    constexpr int base = 15, boxesEnd = base + 470, slidersWidth = 246;
+    const bool oneRow = w >= boxesEnd + 15 + slidersWidth + 30;
+    const int slidersX = oneRow ? boxesEnd + 15 : base, slidersY = oneRow ? 7 : 0;
+    zoom_up_icon->setGeometry(slidersX, slidersY + 2, 16, 16);
+    zoom_slider->setGeometry(slidersX + 20, slidersY, 80, 20);
+    zoom_down_icon->setGeometry(slidersX + 102, slidersY + 2, 16, 16);
+    size_down_icon->setGeometry(slidersX + 128, slidersY + 2, 16, 16);
+    size_slider->setGeometry(slidersX + 148, slidersY, 80, 20);
+    size_up_icon->setGeometry(slidersX + 230, slidersY + 2, 16, 16);
+    const int toolsY = oneRow ? 1 : 22;
     const std::vector<QToolButton*> buttons = toolButtons();
     const int offsets[] = {0, 35, 75, 115, 155};
     for (size_t k = 0; k < buttons.size(); ++k)
-        buttons[k]->setGeometry(base + offsets[k], 23, 32, 32);
-    viewModeLabel->setGeometry(base + 195, 27, 45, 25);
-    viewModeCombo->setGeometry(base + 240, 27, 115, 25);
-    focusPropLabel->setGeometry(base + 355, 27, 45, 25);
-    focusPropertyCombo->setGeometry(base + 400, 27, 135, 25);
-    horizontal_scroller->setGeometry(210, h - sw, std::max(0, w - 210), sw);
-    vertical_scroller->setGeometry(w - 15, 20 - sw > 0 ? 20 - sw : 0, sw, std::max(0, h - 20));
+        buttons[k]->setGeometry(base + offsets[k], toolsY, 32, 32);
+    viewModeLabel->setGeometry(base + 195, toolsY + 4, 45, 25);
+    viewModeCombo->setGeometry(base + 240, toolsY + 4, 80, 25);
+    focusPropLabel->setGeometry(base + 325, toolsY + 4, 45, 25);
+    focusPropertyCombo->setGeometry(base + 370, toolsY + 4, 100, 25);
+    const int top = toolsY + 34, bottom = 24;
+    const int rowsHeight = std::max(0, h - top - bottom);
+    gl_view->setGeometry(0, top, std::max(0, w - 30), rowsHeight);
+    vertical_scroller->setGeometry(w - 15, top, sw, rowsHeight);
+    horizontal_scroller->setGeometry(210, h - bottom + (bottom - sw) / 2, std::max(0, w - 210), sw);
     valueLabel->setGeometry(10, h - 22, 60, 20);
-    valueTextField->setGeometry(55, h - 20, 60, 20);
-    keyBtn->setGeometry(120, h - 20, 20, 20);
-    calcBtn->setGeometry(145, h - 20, 20, 20);
-    valueTipsBtn->setGeometry(175, h - 20, 20, 20);
+    valueTextField->setGeometry(55, h - 22, 60, 20);
+    keyBtn->setGeometry(120, h - 22, 20, 20);
+    calcBtn->setGeometry(145, h - 22, 20, 20);
+    valueTipsBtn->setGeometry(175, h - 22, 20, 20);
     frame_line_view->setGeometry(0, 0, 20, h);
     frame_line_view->raise();
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        controls_module->fitRowsTo(float(rowsHeight));
+    }
 }
 
 void SplineEditorHolderView::resizeEvent(QResizeEvent* event)
@@ -503,10 +513,13 @@ void SplineEditorHolderView::reloadFocusCombo()
 
 void SplineEditorHolderView::onViewComboClick()
 {
-    if (viewModeCombo->currentIndex() == 1)
-        controls_module->onViewCombo(WinSplineControlsModule::VIEW_ALL, "");
-    else
-        controls_module->onViewCombo(WinSplineControlsModule::VIEW_FOCUS, "");
+    {
+        // The rows take the view's heights.
+        std::lock_guard<std::mutex> lock(draw_lock);
+        controls_module->onViewCombo(viewModeCombo->currentIndex() == 1 ? WinSplineControlsModule::VIEW_ALL
+                                                                        : WinSplineControlsModule::VIEW_FOCUS,
+                                     "");
+    }
     reloadFocusCombo();
     refreshEditorViews();
 }

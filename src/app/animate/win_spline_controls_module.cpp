@@ -10,6 +10,17 @@
 
 namespace engine_state = tvk::engine_state;
 
+namespace {
+
+// The frame ruler along the surface's top; the rows stack from their foot over its bottom edge
+// and are never lower than the least height.
+constexpr float kRulerHeight = 20.0f;
+constexpr float kRowsFoot = 20.0f;
+constexpr float kLeastRowHeight = 40.0f;
+constexpr float kStackedRowHeight = 100.0f;
+
+} // namespace
+
 WinSplineControlsModule::~WinSplineControlsModule() = default;
 
 void WinSplineControlsModule::loadFonts(int regular, int bold)
@@ -42,14 +53,12 @@ void WinSplineControlsModule::createEditorViews()
 {
     deletePanels();
     AppSideUtil::createCurvePanels(managers, panels, true);
-    for (const auto& panel : panels)
-        panel->setSize(panel->getWidth(), 420.0f * sizeScale + 100.0f);
-    restack();
+    updateScaleHeight(sizeScale);
 }
 
 void WinSplineControlsModule::restack()
 {
-    float y = 20.0f;
+    float y = kRowsFoot;
     for (const auto& panel : panels) {
         panel->originX = 0.0f;
         panel->originY = y;
@@ -57,11 +66,20 @@ void WinSplineControlsModule::restack()
     }
 }
 
+void WinSplineControlsModule::fitRowsTo(float surfaceHeight)
+{
+    rowRoom = std::max(kLeastRowHeight, surfaceHeight - kRulerHeight - kRowsFoot);
+    updateScaleHeight(sizeScale);
+}
+
 void WinSplineControlsModule::updateScaleHeight(float c)
 {
     sizeScale = c;
+    // The focused row fills the room; stacked rows are 100 high where they fit, so that a tall
+    // surface shows several.
+    const float smallest = viewMode == VIEW_FOCUS ? rowRoom : std::min(kStackedRowHeight, rowRoom);
     for (const auto& panel : panels)
-        panel->setSize(panel->getWidth(), 420.0f * c + 100.0f);
+        panel->setSize(panel->getWidth(), 420.0f * c + smallest);
     restack();
 }
 
@@ -126,6 +144,7 @@ void WinSplineControlsModule::onViewCombo(int mode, const std::string& motorName
 {
     viewMode = mode;
     if (!motorName.empty()) setFocusMotor(motorName);
+    updateScaleHeight(sizeScale);
 }
 
 void WinSplineControlsModule::saveFocus()
@@ -200,7 +219,7 @@ void WinSplineControlsModule::drawFramesUI(NVGcontext* vg, float viewWidth, floa
     if (panels.empty()) return;
     const float b = zoom + 5.0f;
     nvgBeginPath(vg);
-    nvgRect(vg, 0.0f, y, viewWidth, 20.0f);
+    nvgRect(vg, 0.0f, y, viewWidth, kRulerHeight);
     nvgFillColor(vg, nvgRGBA(80, 80, 80, 255));
     nvgFill(vg);
 

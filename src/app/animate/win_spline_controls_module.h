@@ -46,7 +46,11 @@ public:
     void clearInterpolateManagers();
     void deletePanels();
     void createEditorViews();
-    // Every row 420 × c + 100 high, restacked.
+    // The room a row has on the host's surface of that height, between the ruler along its
+    // top and the rows' foot (100 until the host says). At the smallest size the focused row
+    // fills it, and stacked rows are 100 high, or the room where it is lower.
+    void fitRowsTo(float surfaceHeight);
+    // Every row 420 × c higher than at the smallest size, restacked.
     void updateScaleHeight(float c);
     // v: the vertical scroller's value × 1000.
     void updateVertScroll(float v);
@@ -92,6 +96,7 @@ public:
     int32_t singleValueKnot = 0;
     float vertScroll = 0.0f;
     float sizeScale = 0.0f;
+    float rowRoom = 100.0f;
     std::string valueText;
     int32_t hintCountdown = 0;
     std::string hintText;

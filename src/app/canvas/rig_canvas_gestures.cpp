@@ -316,19 +316,28 @@ void RigRenderView::updatePoseCurve()
     pose_curve_render->visible = pose_curve_opacity > 0.05f;
 }
 
-void RigRenderView::fixBoneChainToCurve()
+QString RigRenderView::fixBoneChainToCurve()
 {
+    QString said = "Select a chain of bones first.";
     runUnderDrawLock([&] {
         if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
         MeshBoneCurvePose::boneChainGroup group;
         std::string error;
         if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                           tvk::engine_state::getSelectedBones(), error))
+                           tvk::engine_state::getSelectedBones(), error)) {
+            said = "The chain was not keyed: " + QString::fromStdString(error);
             return;
+        }
+        if (group.bones.empty()) return;
         tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         MeshBoneCurvePose::keyChainToCurrentPose(group.bones, render_anim_pose,
                                                  float(tvk::engine_state::getGlobalTimeRange().first), 0.0f,
                                                  float(tvk::engine_state::getCurrentTime()));
         setRecomputeCache(true);
+        said = QString("Keyed the chain of %1 bone%2 as it is posed at frame %3")
+                   .arg(group.bones.size())
+                   .arg(group.bones.size() == 1 ? "" : "s")
+                   .arg(tvk::engine_state::getCurrentTime());
     });
+    return said;
 }

@@ -524,8 +524,9 @@ public:
     bool getCanPoseCurve() const { return can_pose_curve; }
     bool isPoseCurveDrawing() const { return pose_curve_drawing; }
     renderCurveEntity* getPoseCurveRender() const { return pose_curve_render; }
-    // Keys the selected chain of bones where it is posed now, at the current frame.
-    void fixBoneChainToCurve();
+    // Keys the selected chain of bones where it is posed now, at the current frame; answers
+    // what it did, or why it did nothing, for the status bar.
+    QString fixBoneChainToCurve();
 
     // The flags set by the canvas's notification observers, served by later frames.
     bool getBoneSelectionChange() const { return bone_selection_change; }

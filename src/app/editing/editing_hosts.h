@@ -1,7 +1,7 @@
 #pragma once
 
-// What the meshing page's edit bars and remesh sheet, and the sprite swap sheets, ask of the
-// window around them, one interface per role (the meshing canvas's own are beside it, in
+// What the meshing page's edit bars and remesh sheet, the rig page's weighting panels and the
+// sprite swap sheets ask of the window around them, one interface per role (the meshing canvas's own are beside it, in
 // app/canvas/meshing/meshing_canvas_host.h). The shell fills them and hands each to the view
 // or sheet it makes; none looks the window or the animating canvas up. Main thread only.
 
@@ -34,8 +34,21 @@ public:
     virtual bool renameMeshByLayout(const std::string& layoutJson, std::string* why) = 0;
     // The rig's regions follow the mesh, as Tools > Sync Mesh to Rig does.
     virtual void syncMeshToRig() = 0;
+    // The status bar says what a command did.
+    virtual void tellUser(const std::string& message) = 0;
 
     virtual ~meshingPageHost() = default;
+};
+
+// The window as the rig page's weighting panels use it.
+class weightingPanelHost {
+public:
+    // The affected-regions window, opened by the panels' region buttons.
+    virtual void openAffectedRegions() = 0;
+    // The status bar says what a weighting command did.
+    virtual void tellUser(const std::string& message) = 0;
+
+    virtual ~weightingPanelHost() = default;
 };
 
 // The animating canvas and the window as the sprite swap sheets use them. Without a canvas

@@ -111,8 +111,14 @@ void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& backgro
     if (!canvas) return;
     const float r = float(background.redF()), g = float(background.greenF()), b = float(background.blueF()),
                 a = float(background.alphaF());
+    const std::string grid = std::to_string(xRes) + " x " + std::to_string(yRes) + " grid";
     if (global_remesh) {
         canvas->remesh(xRes, yRes, r, g, b, a);
+        // Said first: the sync of the rig that may follow says what it did after.
+        const meshGrid* remeshed = engine_state::getGlobalMeshGrid();
+        const std::size_t regions = remeshed ? remeshed->getGridEntities().size() : 0;
+        host.tellUser("Remeshed the picture on a " + grid + " into " + std::to_string(regions) +
+                      (regions == 1 ? " region" : " regions"));
         // The new regions take the names of the layout's frames when there is a layout; one
         // that has gone since the sheet was opened names nothing.
         if (!loadLayoutJson.empty() && !fileExists(loadLayoutJson))
@@ -121,6 +127,7 @@ void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& backgro
             renameWithoutLayout();
     } else {
         canvas->remeshLocal(xRes, yRes, r, g, b, a);
+        host.tellUser("Remeshed the selected region on a " + grid);
     }
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE, this);
 }

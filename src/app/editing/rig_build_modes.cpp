@@ -14,9 +14,9 @@
 
 namespace engine_state = tvk::engine_state;
 
-rigBuildModes::rigBuildModes(BoneRenderView* canvas, holderTabView* holder,
-                             std::function<void()> openAffectedRegions, QObject* parent)
-    : QObject(parent), canvas(canvas), holder(holder), openAffectedRegions(std::move(openAffectedRegions))
+rigBuildModes::rigBuildModes(BoneRenderView* canvas, holderTabView* holder, weightingPanelHost& weightingHost,
+                             QObject* parent)
+    : QObject(parent), canvas(canvas), holder(holder), weighting_host(weightingHost)
 {
 }
 
@@ -67,7 +67,7 @@ void rigBuildModes::swapBoneSplitView(int style)
     weight_view = nullptr;
     if (style < BoneRenderView::kBrushWeight || style > BoneRenderView::kSmartWeight) return;
     canvas->setBoneWeightStyle(style);
-    weight_view = new BoneWeightView(canvas, openAffectedRegions);
+    weight_view = new BoneWeightView(canvas, weighting_host);
     if (style == BoneRenderView::kAutoWeight)
         weight_view->createAutoWeightControls();
     else if (style == BoneRenderView::kSmartWeight)

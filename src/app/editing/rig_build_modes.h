@@ -7,17 +7,16 @@
 
 #include <QObject>
 
-#include <functional>
-
 class BoneRenderView;
 class BoneWeightView;
 class holderTabView;
+class weightingPanelHost;
 
 class rigBuildModes : public QObject {
     Q_OBJECT
 public:
-    // The weighting panels' affected-regions buttons run openAffectedRegions.
-    rigBuildModes(BoneRenderView* canvas, holderTabView* holder, std::function<void()> openAffectedRegions,
+    // The weighting panels are handed the host.
+    rigBuildModes(BoneRenderView* canvas, holderTabView* holder, weightingPanelHost& weightingHost,
                   QObject* parent = nullptr);
 
     // 1 to 3; the bone mode starts with the edit tool.
@@ -33,6 +32,6 @@ public:
 private:
     BoneRenderView* canvas;
     holderTabView* holder;
-    std::function<void()> openAffectedRegions;
+    weightingPanelHost& weighting_host;
     BoneWeightView* weight_view = nullptr;
 };

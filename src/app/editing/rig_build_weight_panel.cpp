@@ -1,6 +1,8 @@
 #include "app/editing/rig_build_weight_panel.h"
 
 #include "app/canvas/rig_build/rig_build_view.h"
+#include "app/controls/disabled_tips.h"
+#include "app/editing/editing_hosts.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -30,6 +32,7 @@ namespace {
 
 constexpr float kSliderSteps = 100.0f;
 constexpr float kSmoothInfluence = 0.5f;
+constexpr const char* kRigHasNoBones = "The rig has no bones to weight: draw bones first.";
 
 QString valueText(const char* format, double value)
 {
@@ -38,9 +41,8 @@ QString valueText(const char* format, double value)
 
 } // namespace
 
-BoneWeightView::BoneWeightView(BoneRenderView* canvas, std::function<void()> openAffectedRegions,
-                               QWidget* parent)
-    : QWidget(parent), canvas(canvas), openAffectedRegions(std::move(openAffectedRegions))
+BoneWeightView::BoneWeightView(BoneRenderView* canvas, weightingPanelHost& host, QWidget* parent)
+    : QWidget(parent), canvas(canvas), host(host)
 {
     auto& centre = tvk::NotificationCenter::defaultCenter();
     centre.addObserver(
@@ -136,9 +138,7 @@ void BoneWeightView::createCommonControls()
     groupAffectBtn = makeButton("Group Region Assign");
     groupAffectBtn->setEnabled(false);
     for (QPushButton* button : {affectedBtn, groupAffectBtn})
-        connect(button, &QPushButton::clicked, this, [this] {
-            if (openAffectedRegions) openAffectedRegions();
-        });
+        connect(button, &QPushButton::clicked, this, [this] { host.openAffectedRegions(); });
     cancelGroupAffectBtn = makeButton("Cancel");
     cancelGroupAffectBtn->setEnabled(false);
     connect(cancelGroupAffectBtn, &QPushButton::clicked, this, [this] {
@@ -180,8 +180,10 @@ void BoneWeightView::createManualWeightControls()
     store(&boneWeightCircleRender::setHardness, brushHardnessSlider);
     store(&boneWeightCircleRender::setStrength, brushValueSlider);
     weightSmoothBtn = makeButton("Smooth Weights");
-    connect(weightSmoothBtn, &QPushButton::clicked, this,
-            [this] { canvas->runSmoothWeightsForActiveBone(kSmoothInfluence); });
+    connect(weightSmoothBtn, &QPushButton::clicked, this, [this] {
+        const std::string bone = canvas->runSmoothWeightsForActiveBone(kSmoothInfluence);
+        host.tellUser(bone.empty() ? kWeightingNeedsABone : "Smoothed the weights of the bone \"" + bone + "\"");
+    });
     createCommonControls();
     finishOutlineUI();
     updateManualWeightControls();
@@ -209,8 +211,9 @@ void BoneWeightView::createAutoWeightControls()
     connect(autoWeightBtn, &QPushButton::clicked, this, &BoneWeightView::autoWeightClicked);
     autoWeightAllBtn = makeButton("Apply to All");
     connect(autoWeightAllBtn, &QPushButton::clicked, this, [this] {
-        canvas->runAutoWeightingForAllBones(sliderValue(brushSizeSlider), smoothIterationsSlider->value(),
-                                            sliderValue(influenceSlider));
+        tellWeighted(canvas->runAutoWeightingForAllBones(sliderValue(brushSizeSlider), smoothIterationsSlider->value(),
+                                                         sliderValue(influenceSlider)),
+                     "by auto weighting", kRigHasNoBones);
     });
     createCommonControls();
     finishOutlineUI();
@@ -227,8 +230,10 @@ void BoneWeightView::createSmartWeightControls()
     smartSmoothIterationsSlider->setRange(0, 30);
     smartSmoothIterationsSlider->setValue(20);
     smartWeightAllBtn = makeButton("Apply to All");
-    connect(smartWeightAllBtn, &QPushButton::clicked, this,
-            [this] { canvas->runSmartWeightingForAllBones(smartSmoothIterationsSlider->value()); });
+    connect(smartWeightAllBtn, &QPushButton::clicked, this, [this] {
+        tellWeighted(canvas->runSmartWeightingForAllBones(smartSmoothIterationsSlider->value()), "by smart weighting",
+                     kRigHasNoBones);
+    });
     createCommonControls();
     finishOutlineUI();
     updateAffectedStatus();
@@ -405,10 +410,16 @@ void BoneWeightView::autoWeightClicked()
 {
     const float radius = sliderValue(brushSizeSlider), influence = sliderValue(influenceSlider);
     const int iterations = smoothIterationsSlider->value();
-    if (!canvas->areGroupBonesEmpty())
-        canvas->runAutoWeightingForBones(canvas->getGroupBones(), radius, iterations, influence);
-    else
-        canvas->runAutoWeightingForActiveBone(radius, iterations, influence);
+    const int bones = !canvas->areGroupBonesEmpty()
+                          ? canvas->runAutoWeightingForBones(canvas->getGroupBones(), radius, iterations, influence)
+                          : canvas->runAutoWeightingForActiveBone(radius, iterations, influence);
+    tellWeighted(bones, "by auto weighting", kWeightingNeedsABone);
+}
+
+void BoneWeightView::tellWeighted(int bones, const QString& how, const QString& whenNone)
+{
+    host.tellUser((bones > 0 ? QString("Weighted %1 bone%2 %3").arg(bones).arg(bones == 1 ? "" : "s").arg(how) : whenNone)
+                      .toStdString());
 }
 
 void BoneWeightView::autoRegionAssignClick()
@@ -417,7 +428,13 @@ void BoneWeightView::autoRegionAssignClick()
     request.message = "Auto Assign Regions";
     request.informativeText = "Auto assign regions for all bones?";
     request.buttons = {"OK", "Cancel"};
-    if (tvk::ui_bridge::runAlert(request) == 0) canvas->autoAssignBoneRegions();
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
+    const int bones = canvas->autoAssignBoneRegions();
+    host.tellUser(bones > 0 ? QString("Assigned each of %1 bone%2 the regions it overlaps")
+                                  .arg(bones)
+                                  .arg(bones == 1 ? "" : "s")
+                                  .toStdString()
+                            : kRigHasNoBones);
 }
 
 void BoneWeightView::weightsAssociationChange()

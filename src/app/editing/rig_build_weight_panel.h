@@ -20,6 +20,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class meshBone;
+class weightingPanelHost;
 
 // One row of the bone outline.
 struct boneWeightBoneOutlineData {
@@ -32,9 +33,9 @@ class BoneWeightView : public QWidget {
 public:
     enum : int { kManual = 11, kAuto = 12, kSmart = 13 };
 
-    // The affected-regions buttons run openAffectedRegions.
-    BoneWeightView(BoneRenderView* canvas, std::function<void()> openAffectedRegions,
-                   QWidget* parent = nullptr);
+    // The affected-regions buttons open the host's window; the status bar says what each
+    // weighting command did.
+    BoneWeightView(BoneRenderView* canvas, weightingPanelHost& host, QWidget* parent = nullptr);
     ~BoneWeightView() override;
 
     void createManualWeightControls();
@@ -101,10 +102,12 @@ private:
     void enableMainControls(bool flag);
     void autoWeightClicked();
     void autoRegionAssignClick();
+    // Says how many bones the command weighted, or, when none, the reason given.
+    void tellWeighted(int bones, const QString& how, const QString& whenNone);
     QTreeWidgetItem* addRows(meshBone* bone, QTreeWidgetItem* parent);
 
     BoneRenderView* canvas;
-    std::function<void()> openAffectedRegions;
+    weightingPanelHost& host;
     int mode = kManual;
     std::vector<boneWeightBoneOutlineData> cached_data;
     bool reloading = false;

@@ -450,29 +450,30 @@ void ExportVideoWindowController::doRecord()
     const recordFrameList frames = view->getRecordBitmaps();
     const int width = view->getRecordWidth(), height = view->getRecordHeight();
     const QString type = tabView->tabText(tabView->currentIndex());
+    const QString framesTaken = QString("Exported %1 frame%2 ").arg(frames.size()).arg(frames.size() == 1 ? "" : "s");
 
     std::function<bool()> write;
     if (type == "Images") {
         const std::string folder = exportPNGFramesController->getPath().toStdString();
-        writtenPath = exportPNGFramesController->getPath();
+        writtenSummary = framesTaken + "as pictures into " + exportPNGFramesController->getPath();
         write = [=, this] { return appleVideoWriteImageFrames(frames, width, height, folder, this); };
     } else if (type == "Sheet") {
         const std::string path = exportPNGSheetController->getPath().toStdString();
         const int maxPerRow = exportPNGSheetController->maxPerRowTextField->text().toInt();
         const float padding = static_cast<float>(exportPNGSheetController->paddingTextField->text().toInt());
         const bool powersOfTwo = exportPNGSheetController->powersTwoBtn->isChecked();
-        writtenPath = exportPNGSheetController->getPath();
+        writtenSummary = framesTaken + "as a sprite sheet to " + exportPNGSheetController->getPath();
         write = [=, this] {
             return appleVideoWriteImageSheet(frames, width, height, maxPerRow, powersOfTwo, path, padding, this);
         };
     } else if (type == "Movie") {
         const std::string path = exportQTController->getPath().toStdString();
-        writtenPath = exportQTController->getPath();
+        writtenSummary = framesTaken + "as a movie to " + exportQTController->getPath();
         write = [=, this] { return appleVideoWriteMovie(frames, width, height, path, this); };
     } else if (type == "Gif") {
         const std::string path = exportGifController->getPath().toStdString();
         const bool dither = exportGifController->ditherBtn->isChecked();
-        writtenPath = exportGifController->getPath();
+        writtenSummary = framesTaken + "as a GIF to " + exportGifController->getPath();
         write = [=, this] { return appleVideoWriteGif(frames, width, height, dither, path, this); };
     } else {
         return;
@@ -553,7 +554,10 @@ void ExportVideoWindowController::recordFBXClips()
         return;
     }
     mode = kEncoding;
-    writtenPath = exportFbxController->getPath();
+    writtenSummary = QString("Exported %1 clip%2 as an FBX scene to %3")
+                         .arg(packets.size())
+                         .arg(packets.size() == 1 ? "" : "s")
+                         .arg(exportFbxController->getPath());
     writing = true;
     const fbx::FileLayout layout = options.textFormat ? fbx::FileLayout::Text : fbx::FileLayout::Binary;
     writer = std::thread([this, scene = std::move(scene), outputPath, layout] {
@@ -580,7 +584,7 @@ void ExportVideoWindowController::recordProgress(int percent, bool done)
                 waitController->textLabel->setText(QString("Encoding progress: %1 % done").arg(percent));
             if (!done) return;
             tvk::report() << "Done Video Recording";
-            writerEnded(true, "Exported " + writtenPath);
+            writerEnded(true, writtenSummary);
             if (mode == kEncoding) exitRecord();
         },
         Qt::QueuedConnection);
@@ -592,7 +596,7 @@ void ExportVideoWindowController::recordFailed(const std::string& message)
         this,
         [this, text = QString::fromStdString(message)] {
             if (mode != kIdle) exitRecord();
-            writerEnded(false, text);
+            writerEnded(false, "Export failed: " + text);
             tvk::ui_bridge::showErrorAlert("The export failed", text.toStdString());
         },
         Qt::QueuedConnection);
@@ -601,6 +605,7 @@ void ExportVideoWindowController::recordFailed(const std::string& message)
 void ExportVideoWindowController::writerEnded(bool ok, const QString& message)
 {
     lastMessage = message;
+    host.showStatus(message);
     emit exported(ok, message);
 }
 

@@ -155,7 +155,8 @@ public:
 
     int getMode() const { return mode; }
     bool getNotifyAware() const { return notify_aware; }
-    // The last result the window reported: the file written, or why it failed.
+    // The last result the window reported, in the status bar too: the file written, or why it
+    // failed.
     const QString& getLastMessage() const { return lastMessage; }
     // True while a writer thread has not ended.
     bool isWriting() const { return writing; }
@@ -218,5 +219,6 @@ private:
     std::atomic<bool> writing{false};
     std::thread writer;
     QString lastMessage;
-    QString writtenPath;
+    // What the status bar says once the writer has written the file.
+    QString writtenSummary;
 };

@@ -5,7 +5,6 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 
-#include <QStatusBar>
 
 RigRenderView* animateHostAdapter::canvas() const
 {
@@ -48,7 +47,7 @@ void animateHostAdapter::showActiveClipFromStart()
 
 void animateHostAdapter::showStatus(const QString& message)
 {
-    if (MainWindowController* shown = window()) shown->statusBar()->showMessage(message);
+    if (MainWindowController* shown = window()) shown->tellUser(message);
 }
 
 void animateHostAdapter::undoOrRedo(bool undo)

@@ -5,6 +5,7 @@
 #include "app/controls/data_input_window.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/window_escape.h"
+#include "app/controls/file_picker_columns.h"
 #include "app/controls/window_placement.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/lip_sync_window.h"
@@ -102,6 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
     AppHelper::HelperApplyTheme();
     keepWindowsOnScreen();
     closeWindowsWithEscape();
+    fitFilePickerColumns();
     tvk::qt::giveEachWindowItsOwnColormap();
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();

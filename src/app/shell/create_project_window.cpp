@@ -5,6 +5,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/splash_screen.h"
+#include "state/engine_state.h"
 #include "state/qt/picker_folders.h"
 
 #include <QCheckBox>
@@ -140,9 +141,20 @@ void CreateProjectWindowController::createClick()
     // The new project replaces the open one: its unsaved changes are settled first, and on
     // Cancel the dialog stays.
     if (AppDelegate* delegate = getAppDelegate(); delegate && !delegate->settleUnsavedChanges()) return;
-    close();
+    QWidget* shownOn = parentWidget();
+    hide();
     MainWindowController* window = getMainWindowController();
-    if (!window || !window->createProjectFromPath(project_path, image)) return;
+    bool cancelled = false;
+    if (!window || !window->createProjectFromPath(project_path, image, &cancelled)) {
+        // Refused (a picture that cannot be read, a folder that cannot be made), the dialog comes
+        // back with the user's choices, for another picture or folder; a cancel ends it.
+        if (window && !cancelled && tvk::engine_state::getProjectPath() != project_path && shownOn)
+            showAsSheetOn(shownOn);
+        else
+            close();
+        return;
+    }
+    close();
     // Made from the start screen: it goes, and closing it later no longer quits.
     if (SplashScreenGLController* splash = getAppDelegate() ? getAppDelegate()->getSplashScreenWindow() : nullptr;
         splash && splash->isShowing()) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Asks where a new project folder goes and which image it starts from (or none, for a blank
-// project), then has the main window create it. Shown attached to the main window. Main
-// thread only.
+// project), then has the main window create it; when it cannot be made, the dialog comes back
+// with both choices kept. Shown attached to the main window. Main thread only.
 
 #include <QDialog>
 

@@ -4,12 +4,13 @@
 #include "app/controls/interface_helpers.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/remesh_window.h"
+#include "app/outline/affected_regions_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/motor_hosts_adapter.h"
+#include "app/shell/window_hosts.h"
 
-#include <QStatusBar>
 
 void meshingHostAdapter::takeUndoRedo(std::function<void(bool undo)> handler)
 {
@@ -28,7 +29,17 @@ void meshingHostAdapter::refreshRigCanvas()
 
 void meshingHostAdapter::tellUser(const std::string& message)
 {
-    if (MainWindowController* shown = window()) shown->statusBar()->showMessage(QString::fromStdString(message));
+    if (MainWindowController* shown = window()) shown->tellUser(QString::fromStdString(message));
+}
+
+void weightingHostAdapter::openAffectedRegions()
+{
+    if (AffectedRegionsWindowController* affected = applicationAffectedRegionsWindow()) affected->openWindow();
+}
+
+void weightingHostAdapter::tellUser(const std::string& message)
+{
+    if (MainWindowController* shown = window()) shown->tellUser(QString::fromStdString(message));
 }
 
 TextureGridRenderView* meshingHostAdapter::meshingCanvas() const

@@ -1,9 +1,9 @@
 #pragma once
 
-// The window's side of what the meshing page's canvas, bars and remesh sheet, and the sprite
-// swap sheets, ask: its meshing canvas, regions tables and page bars, its undo, and its
-// animating canvas. The window makes one for the views it makes; the delegate's sheets use
-// the one over the main window. Main thread only.
+// The window's side of what the meshing page's canvas, bars and remesh sheet, the rig page's
+// weighting panels and the sprite swap sheets ask: its meshing canvas, regions tables and page
+// bars, its undo, its status bar and its animating canvas. The window makes one for the views
+// it makes; the delegate's sheets use the one over the main window. Main thread only.
 
 #include "app/canvas/meshing/meshing_canvas_host.h"
 #include "app/editing/editing_hosts.h"
@@ -32,6 +32,18 @@ public:
     void openLocalRemesh(QWidget* window) override;
     bool renameMeshByLayout(const std::string& layoutJson, std::string* why) override;
     void syncMeshToRig() override;
+
+private:
+    std::function<MainWindowController*()> window;
+};
+
+// The weighting panels over the window the getter answers.
+class weightingHostAdapter final : public weightingPanelHost {
+public:
+    explicit weightingHostAdapter(std::function<MainWindowController*()> window) : window(std::move(window)) {}
+
+    void openAffectedRegions() override;
+    void tellUser(const std::string& message) override;
 
 private:
     std::function<MainWindowController*()> window;

@@ -40,6 +40,7 @@
 #include "app/shell/holder_views.h"
 #include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/split_view.h"
+#include "app/shell/status_line.h"
 #include "app/shell/tool_window_commands.h"
 #include "app/shell/window_hosts.h"
 #include "app/start/splash_screen.h"
@@ -209,7 +210,7 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     tvk::engine_state::setProjectChangedListener(
         [](void* window) {
             QMetaObject::invokeMethod(static_cast<MainWindowController*>(window),
-                                      &MainWindowController::showProjectInTitle, Qt::QueuedConnection);
+                                      &MainWindowController::showProjectChanged, Qt::QueuedConnection);
         },
         this);
     showProjectInTitle();
@@ -235,6 +236,17 @@ void MainWindowController::showProjectInTitle()
     // Qt shows "[*]" as a star while the window is marked modified, and hides it otherwise.
     setWindowTitle(folder.isEmpty() ? program : QFileInfo(folder).fileName() + "[*] - " + program);
     setWindowModified(!folder.isEmpty() && tvk::engine_state::getProjectChanged());
+}
+
+void MainWindowController::showProjectChanged()
+{
+    showProjectInTitle();
+    status_line->projectChanged();
+}
+
+void MainWindowController::tellUser(const QString& message)
+{
+    status_line->say(message);
 }
 
 void MainWindowController::observePlaybackAndRigTest()
@@ -285,6 +297,7 @@ void MainWindowController::initAllViews()
     progressIndicator->setObjectName("progressIndicator");
     progressIndicator->setFixedWidth(kProgressWidth);
     progressIndicator->setTextVisible(false);
+    status_line = std::make_unique<statusLine>(*statusBar());
     statusBar()->addPermanentWidget(progressLabel);
     statusBar()->addPermanentWidget(progressIndicator);
     statusBar()->setSizeGripEnabled(false);
@@ -353,15 +366,15 @@ void MainWindowController::createBoneSplitView()
     bone_render_view->setMinimumSize(100, 100);
     bone_tab_holder_view = new BoneTabHolderView;
     // The page's mode controls are the toolbar's bone segments.
-    rig_build_modes = new rigBuildModes(
-        bone_render_view, bone_tab_holder_view,
-        [] {
-            if (AffectedRegionsWindowController* window = applicationAffectedRegionsWindow())
-                window->openWindow();
-        },
-        this);
+    weighting_host = std::make_unique<weightingHostAdapter>([this] { return this; });
+    rig_build_modes = new rigBuildModes(bone_render_view, bone_tab_holder_view, *weighting_host, this);
     connect(bone_render_view, &BoneRenderView::boneWeightModeEnabled, this,
             &MainWindowController::setEnableBoneWeightMode);
+    // Said once the frame has added them, after the edit's snapshot.
+    connect(
+        bone_render_view, &BoneRenderView::regionsAdded, this,
+        [this](int count) { tellUser(QString("Added %1 region%2 to the rig").arg(count).arg(count == 1 ? "" : "s")); },
+        Qt::QueuedConnection);
     boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
     rig_build_host = std::make_unique<rigBuildCanvasHost>([this] { return bone_render_view; },
@@ -393,7 +406,7 @@ void MainWindowController::createRigSplitView()
         showProgressIndicator(shown);
         // What the bake that ended did, when the user's edit asked for it.
         const QString summary = rig_render_view->property("bakeSummary").toString();
-        if (!shown && !summary.isEmpty()) statusBar()->showMessage(summary);
+        if (!shown && !summary.isEmpty()) tellUser(summary);
     });
     connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
     rigCanvasSplitView->addWidget(rig_render_view);
@@ -516,6 +529,7 @@ void MainWindowController::showStartScreen()
     AppDelegate* delegate = getAppDelegate();
     if (SplashScreenGLController* splash = delegate ? delegate->getStartScreen() : nullptr) {
         setAllowMenus(false);
+        hideCharacterUntilAProjectOpens();
         splash->showModal();
         return;
     }
@@ -590,8 +604,9 @@ void MainWindowController::focusSplitViewWorker()
     namespace engine_state = tvk::engine_state;
     engine_state::clearUndoStacks();
     engine_state::clearRedoStacks();
-    // The tips shown are the last page's.
+    // The tips shown, and what the status bar said, are the last page's.
     AppSideUtil::setShortcutTipsMode(false, "", "", "");
+    status_line->pageShown();
     createModeToolBar();
     const int sidePosition = int(float(frameGeometry().width()) - kSideColumnRoom);
     switch (engine_state::getMainMode()) {

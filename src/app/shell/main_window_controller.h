@@ -61,12 +61,14 @@ class TextureRegionEditHolderView;
 class TextureRegionEditView;
 class TextureRegionsView;
 class splitView;
+class statusLine;
 class editBarHost;
 class rigCanvasHost;
 class rigBuildCanvasHost;
 class windowAnimateOutlineHost;
 class animateHostAdapter;
 class meshingHostAdapter;
+class weightingHostAdapter;
 class motorHostsAdapter;
 class windowExportChoices;
 class windowUndo;
@@ -138,8 +140,9 @@ public:
     bool saveProjectFromPath(const std::string& folder);
     // saveProjectFromPath with the project's own folder.
     bool tryToSaveProject();
-    // A new project in the folder from one image (a blank one when the path is empty).
-    bool createProjectFromPath(const std::string& folder, const std::string& imagePath);
+    // A new project in the folder from one image (a blank one when the path is empty). False,
+    // and cancelled set when given, when the user cancelled the meshing.
+    bool createProjectFromPath(const std::string& folder, const std::string& imagePath, bool* cancelled = nullptr);
     // Reopens the project from the checkpoint at the position of the archive and writes it as
     // the project's character at once; a checkpoint that cannot be read is refused with an
     // alert and the project stays as it was.
@@ -156,6 +159,14 @@ public:
     // again, or stays where the user left it with keepView (an undo or redo).
     void refreshRigRenderView(bool keepView = false);
     void refreshRigDataView();
+
+    // The status bar says what the action did (or why it was refused) until the project or the
+    // page changes after it, or another message replaces it.
+    void tellUser(const QString& message);
+    // While hidden, the canvases draw nothing of the character and the pages' lists show no
+    // rows: behind the start screen while no project is open, while a new project is made, and
+    // behind the alert for a project that could not be opened. Hides nest.
+    void setCharacterHidden(bool hidden);
 
     // Whether the menu item may be chosen now.
     bool validateMenuItem(const QAction* item) const;
@@ -442,6 +453,12 @@ private:
 
     // The title names the open project's folder, marked while it has unsaved changes.
     void showProjectInTitle();
+    // After an edit or a save: the title's mark follows and what the status bar said before goes.
+    void showProjectChanged();
+    // Nothing of the sample character shows while no project is open, until one is.
+    void hideCharacterUntilAProjectOpens();
+    // A project was opened or made: its character shows, and the status bar says so.
+    void showOpenedProject(const QString& message);
 
     // The first activation: the start file is opened.
     void didBecomeMainHelper();
@@ -488,6 +505,7 @@ private:
     // page's timeline, playback bar and clip button use.
     std::unique_ptr<motorHostsAdapter> motor_hosts;
     std::unique_ptr<meshingHostAdapter> meshing_host;
+    std::unique_ptr<weightingHostAdapter> weighting_host;
     std::unique_ptr<animateHostAdapter> animate_host;
     // The editing bars' view of the canvas and the timeline; the canvas hands it on.
     std::unique_ptr<editBarHost> edit_bar_host;
@@ -499,6 +517,9 @@ private:
     std::unique_ptr<windowUndo> undo_host;
     std::unique_ptr<windowExportChoices> export_choices;
 
+    std::unique_ptr<statusLine> status_line;
+    int character_hides = 0;
+    bool hidden_without_project = false;
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;
     float progressValue = 0.0f;

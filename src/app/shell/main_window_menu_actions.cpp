@@ -44,7 +44,6 @@
 #include "state/motion_tools.h"
 
 #include <QAction>
-#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -229,13 +228,13 @@ void MainWindowController::myToolsMenuSyncMeshToRig()
                               "will also attempt to re-weigh the new mesh regions. Continue?";
     request.buttons = {"Ok", "Cancel"};
     if (tvk::ui_bridge::runAlert(request) != 0) return;
-    statusBar()->showMessage(QString::fromStdString(bone_render_view->syncUpMeshingToRegions()));
+    tellUser(QString::fromStdString(bone_render_view->syncUpMeshingToRegions()));
 }
 
 void MainWindowController::myToolsMenuMoveRegionPicture()
 {
     if (texture_render_view->startMoveRegionWithPicture())
-        statusBar()->showMessage("Drag the region to its new place; its pixels move with it");
+        tellUser("Drag the region to its new place; its pixels move with it");
     else
         tvk::ui_bridge::showErrorAlert("Select one region to move", "The region is moved with its pixels of the picture.");
 }
@@ -383,12 +382,12 @@ void MainWindowController::copyOrPasteSelectedMotor(bool paste)
     const int32_t frame = engine_state::getCurrentTime();
     if (!paste) {
         const int32_t count = engine_state::copyKeysAtFrame(target, frame);
-        statusBar()->showMessage(QString("Copied %1 motor vals").arg(count));
+        tellUser(QString("Copied %1 motor vals").arg(count));
         return;
     }
     const int32_t count = engine_state::pasteKeysAtFrame(target, frame);
     rig_render_view->setRecomputeCache(true);
-    statusBar()->showMessage(QString("Pasted %1 motor vals").arg(count));
+    tellUser(QString("Pasted %1 motor vals").arg(count));
 }
 
 void MainWindowController::myAnimMenuCopySelectedMotor()
@@ -403,7 +402,7 @@ void MainWindowController::myAnimMenuPasteSelectedMotor()
 
 void MainWindowController::myAnimMenuFixBoneChain()
 {
-    rig_render_view->fixBoneChainToCurve();
+    tellUser(rig_render_view->fixBoneChainToCurve());
 }
 
 void MainWindowController::myAnimMenuMouseRecord()
@@ -477,6 +476,7 @@ void MainWindowController::runFixInvalidBoneMotors()
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
     centre.postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
+    tellUser("Installed FK motors on the bones of the invalid motors");
 }
 
 void MainWindowController::myToolsMenuAnimateSpriteDimensions()

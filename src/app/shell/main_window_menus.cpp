@@ -30,9 +30,9 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -124,6 +124,18 @@ itemRule ruleOf(const QString& name)
     for (const itemRow& row : kItemRows)
         if (std::find(row.items.begin(), row.items.end(), item) != row.items.end()) return row.rule;
     return itemRule::always;
+}
+
+// The item runs the command when its rule allows it now. Refused (its shortcut reaches it while
+// the menu would show it disabled), the status bar says why.
+void runWhenAllowed(MainWindowController* window, QAction* item, std::function<void()> command)
+{
+    QObject::connect(item, &QAction::triggered, window, [window, item, command = std::move(command)] {
+        if (window->validateMenuItem(item))
+            command();
+        else
+            window->explainRefusedMenuItem(item);
+    });
 }
 
 } // namespace
@@ -302,9 +314,7 @@ void MainWindowController::createProjectMenus()
         QAction* item = menu->addAction(title);
         item->setObjectName(name);
         item->setShortcut(shortcut);
-        connect(item, &QAction::triggered, this, [this, item, command] {
-            if (validateMenuItem(item)) (this->*command)();
-        });
+        runWhenAllowed(this, item, [this, command] { (this->*command)(); });
         return item;
     };
 
@@ -373,10 +383,8 @@ void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_
         item->setShortcutContext(Qt::WindowShortcut);
         const command action = entry.action;
         void (*run)() = entry.run;
-        QObject::connect(item, &QAction::triggered, window, [window, item, action, run] {
-            if (!window->validateMenuItem(item))
-                window->explainRefusedMenuItem(item);
-            else if (run)
+        runWhenAllowed(window, item, [window, action, run] {
+            if (run)
                 run();
             else
                 (window->*action)();
@@ -572,9 +580,7 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
     for (std::size_t i = 0; i < motors.size(); ++i) {
         QAction* item = enhance->addAction(QString::fromStdString(motors[i]->getDisplayName()));
         item->setObjectName(QString("%1%2").arg(kMotionEnhanceItemPrefix).arg(i));
-        connect(item, &QAction::triggered, this, [this, item] {
-            if (validateMenuItem(item)) myAnimMotionEnhanceMotor(item);
-        });
+        runWhenAllowed(this, item, [this, item] { myAnimMotionEnhanceMotor(item); });
         menuMotionEnhanceList.push_back(item);
     }
     installMenuValidation(enhance);
@@ -623,7 +629,7 @@ void MainWindowController::explainRefusedMenuItem(QAction* item)
     updateRigMenuStates();
     updateRigSwitchMenuStates();
     const QString title = QString(item->text()).remove('&');
-    statusBar()->showMessage("\"" + title + "\": " + refusalOf(*this, item, hasPoseableRig()));
+    tellUser("\"" + title + "\": " + refusalOf(*this, item, hasPoseableRig()));
 }
 
 void MainWindowController::updateModeMenuStates()

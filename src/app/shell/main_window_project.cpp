@@ -39,13 +39,13 @@
 #include "state/engine_state_undo.h"
 #include "state/project_state.h"
 
+#include <QAbstractItemView>
 #include <QPointer>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
-#include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <filesystem>
 #include <system_error>
 
@@ -127,31 +127,51 @@ std::string unreadablePicture(const std::string& path)
     return pixels ? std::string() : why;
 }
 
-// While it lives, the canvases show nothing of the character: the one a new project is about
+// While it lives, the window shows nothing of the character: the one a new project is about
 // to replace, or the one left when a project could not be opened, behind the alert saying so.
 class characterHidden {
 public:
-    explicit characterHidden(const MainWindowController& window)
-        : canvases{window.getTextureRenderView(), window.getBoneRenderView(), window.getRigRenderView()}
-    {
-        for (EditingCanvasView* canvas : canvases) {
-            canvas->setShowsNothing(true);
-            if (canvas->isVisible()) canvas->repaint();
-        }
-    }
-    ~characterHidden()
-    {
-        for (EditingCanvasView* canvas : canvases)
-            canvas->setShowsNothing(false);
-    }
+    explicit characterHidden(MainWindowController& window) : window(window) { window.setCharacterHidden(true); }
+    ~characterHidden() { window.setCharacterHidden(false); }
     characterHidden(const characterHidden&) = delete;
     characterHidden& operator=(const characterHidden&) = delete;
 
 private:
-    std::array<EditingCanvasView*, 3> canvases;
+    MainWindowController& window;
 };
 
 } // namespace
+
+void MainWindowController::setCharacterHidden(bool hidden)
+{
+    character_hides += hidden ? 1 : -1;
+    const bool shown = character_hides <= 0;
+    for (EditingCanvasView* canvas :
+         std::initializer_list<EditingCanvasView*>{texture_render_view, bone_render_view, rig_render_view}) {
+        canvas->setShowsNothing(!shown);
+        if (!shown && canvas->isVisible()) canvas->repaint();
+    }
+    // The lists of regions, bones and motors; the lists of popups (a combo box's) are windows of
+    // their own.
+    for (QAbstractItemView* list : findChildren<QAbstractItemView*>())
+        if (list->window() == this) list->viewport()->setVisible(shown);
+}
+
+void MainWindowController::hideCharacterUntilAProjectOpens()
+{
+    if (hidden_without_project || !engine_state::getProjectPath().empty()) return;
+    hidden_without_project = true;
+    setCharacterHidden(true);
+}
+
+void MainWindowController::showOpenedProject(const QString& message)
+{
+    if (hidden_without_project) {
+        hidden_without_project = false;
+        setCharacterHidden(false);
+    }
+    tellUser(message);
+}
 
 bool MainWindowController::hasPoseableRig()
 {
@@ -208,6 +228,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
     engine_state::setProjectChanged(false);
+    showOpenedProject(QString::fromStdString((useRestore ? "Reopened " : "Opened ") + folder));
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     // Side files too large to read were set aside, out of the way of the next save.
     if (!notes.setAside.empty()) {
@@ -329,7 +350,8 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     return true;
 }
 
-bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
+bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                                                 bool* cancelled)
 {
     std::unique_ptr<meshGrid> grid;
     decodedPicture picture;
@@ -350,7 +372,10 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
                 return grid != nullptr;
             },
             &progress);
-        if (progress.isCancelled()) return false;
+        if (progress.isCancelled()) {
+            if (cancelled) *cancelled = true;
+            return false;
+        }
         if (!grid) {
             tvk::ui_bridge::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
             return false;
@@ -398,6 +423,8 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
     engine_state::setProjectChanged(false);
+    showOpenedProject(QString::fromStdString("Made the project " + folder +
+                                             (imagePath.empty() ? " with a blank picture" : " from " + imagePath)));
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     return true;
 }
@@ -420,7 +447,8 @@ void MainWindowController::restoreProject(const std::string& archivePath, int po
     if (!loadProjectFromPath(folder, true)) return;
     // Written at once, as the newest checkpoint: closing the project must not lose it.
     engine_state::setProjectChanged(true);
-    saveProjectFromPath(folder);
+    tellUser(saveProjectFromPath(folder) ? "Restored the checkpoint and saved it as the project's newest"
+                                         : "Restored the checkpoint; it is not saved yet");
 }
 
 void MainWindowController::setCustomUndoRedoCallback(const std::function<void(bool)>& callback)
@@ -530,7 +558,7 @@ void MainWindowController::undoOrRedoOperation(bool undo)
         resetBoneEditSegmentControl();
     }
     activateCanvasOfMode();
-    statusBar()->showMessage(undoSummary(undo, mode, stepsBefore));
+    tellUser(undoSummary(undo, mode, stepsBefore));
 }
 
 void MainWindowController::sendGlobalRefreshMsgs()
@@ -607,9 +635,10 @@ void MainWindowController::myRigMenuTransfer()
         tvk::ui_bridge::showErrorAlert("Rig Import and Transfer", "The rig of the chosen project could not be read.");
         return;
     }
-    loadProjectFromPath(folder, false);
+    const bool loaded = loadProjectFromPath(folder, false);
     engine_state::getUndoTimeRanges()[before.get()] = range;
     engine_state::getUndoStates()[engine_state::UNDO_RIG].push_back(std::move(before));
+    if (loaded) tellUser(QString::fromStdString("Took the rig of " + source + " into the project; Edit > Undo takes it out"));
 }
 
 namespace {
@@ -626,7 +655,7 @@ void saveAndReport(MainWindowController& window, const std::string& folder)
         message = "Saved " + folder;
     else
         message = "Nothing to save: no change since the last save of " + folder;
-    window.statusBar()->showMessage(QString::fromStdString(message));
+    window.tellUser(QString::fromStdString(message));
 }
 
 } // namespace

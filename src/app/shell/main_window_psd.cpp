@@ -94,6 +94,7 @@ void MainWindowController::myToolsMenuMeshPSDCreate()
     }
     doGlobalRenameMeshByPSD(sheet);
     engine_state::setPSDSourcePath(sheet);
+    tellUser(QString::fromStdString("Named the regions after the frames of " + sheet));
 }
 
 void MainWindowController::myToolsMenuMeshDirectPSDCreate()

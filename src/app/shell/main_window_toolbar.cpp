@@ -58,7 +58,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -528,6 +527,7 @@ bool MainWindowController::importSinglePicture(const std::string& path)
     texture_render_view->swapNewTexture(newName);
     AppSideUtil::matchRegionsToNewPicture(path, [](float) {});
     refreshRigRenderView();
+    tellUser(QString::fromStdString("The project's picture is now " + path + ", copied in as " + newName));
     return true;
 }
 
@@ -550,9 +550,7 @@ void MainWindowController::addRegionBtnClick()
     // One completion per opening.
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (sheet->getResponse() != AddRegionWindowController::kAddResponse) return;
-        const std::vector<std::string> names = sheet->getSelectedMeshes();
-        bone_render_view->setDelayAddMeshStringsAsDrawn(names);
-        statusBar()->showMessage(QString("Added %1 region%2 to the rig").arg(names.size()).arg(names.size() == 1 ? "" : "s"));
+        bone_render_view->setDelayAddMeshStringsAsDrawn(sheet->getSelectedMeshes());
     }, Qt::SingleShotConnection);
     showAsSheet(sheet, this);
 }

@@ -17,8 +17,6 @@
 #include "model/mesh_tri_package.h"
 #include "platform/notification_center.h"
 
-#include <QMainWindow>
-#include <QStatusBar>
 
 #include <mutex>
 
@@ -202,9 +200,9 @@ void rigBuildCanvasHost::removeRegions(const std::set<int>& indexes)
 
 void rigBuildCanvasHost::tellRegionsRemoved(int removed) const
 {
-    auto* shown = qobject_cast<QMainWindow*>(window ? window() : nullptr);
+    auto* shown = qobject_cast<MainWindowController*>(window ? window() : nullptr);
     if (!shown || removed <= 0) return;
-    shown->statusBar()->showMessage(regionsDeletedMessage(removed, " from the rig"));
+    shown->tellUser(regionsDeletedMessage(removed, " from the rig"));
 }
 
 bool rigBuildCanvasHost::moveRegion(const std::string& name, bool up)
@@ -235,7 +233,16 @@ void rigBuildCanvasHost::transformTargetRegion(const b2Vec2& position, float ang
 
 void rigBuildCanvasHost::removeBone(const std::string& name)
 {
-    if (BoneRenderView* view = canvas()) view->removeBone(name);
+    // The name may be the bone's own, which goes with it.
+    const QString bone = QString::fromStdString(name);
+    BoneRenderView* view = canvas();
+    const int removed = view ? view->removeBone(name) : 0;
+    auto* shown = qobject_cast<MainWindowController*>(window ? window() : nullptr);
+    if (!shown || removed <= 0) return;
+    shown->tellUser(removed == 1 ? QString("Deleted the bone \"%1\"; Edit > Undo brings it back").arg(bone)
+                                 : QString("Deleted the bone \"%1\" and the %2 below it; Edit > Undo brings them back")
+                                       .arg(bone)
+                                       .arg(removed - 1));
 }
 
 void rigBuildCanvasHost::setNewBoneRegion(const std::string& name)

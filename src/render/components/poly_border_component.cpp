@@ -90,22 +90,33 @@ int polyBorderComponent::markerAt(const b2Vec2& p) const
     return -1;
 }
 
+float polyBorderComponent::markerSize() const
+{
+    return 1.5f * game->getMarkerUnit();
+}
+
+bool polyBorderComponent::onFirstPoint(const b2Vec2& p) const
+{
+    // Two points placed at least, the third following the pointer.
+    return outlinePoints.size() >= 3 && (p - outlinePoints.front()).Length() <= markerSize();
+}
+
+void polyBorderComponent::colourMarkers()
+{
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const bool red = int(i) == selectedPoint || (i == 0 && mode == 0 && closing);
+        markers[i]->setColor(1.0f, red ? 0.0f : 1.0f, 0.0f);
+    }
+}
+
 void polyBorderComponent::update()
 {
     outlineCurve->visible = mode == 0;
     sliceCurve->visible = mode == 2;
-    const float s = 1.5f * game->getMarkerUnit();
-    for (std::size_t i = 0; i < markers.size(); ++i) {
-        markers[i]->size = b2Vec2(s, s);
-        if (int(i) == selectedPoint)
-            markers[i]->setColor(1.0f, 0.0f, 0.0f);
-        else
-            markers[i]->setColor(1.0f, 1.0f, 0.0f);
-    }
-    if (mode == 0 && !markers.empty() && outlinePoints.size() >= 3) {
-        closing = (outlinePoints.back() - outlinePoints.front()).Length() <= markers.front()->size.x;
-        if (closing) markers.front()->setColor(1.0f, 0.0f, 0.0f);
-    }
+    const float s = markerSize();
+    for (renderBasicTextureEntity* marker : markers)
+        marker->size = b2Vec2(s, s);
+    colourMarkers();
 }
 
 void polyBorderComponent::refreshOutline()
@@ -179,6 +190,9 @@ void polyBorderComponent::closeBorder()
 void polyBorderComponent::mouseDown(const b2Vec2& p, bool shift, bool command)
 {
     if (mode == 0) {
+        // Decided on the press itself: the pointer may have come onto the first point with no
+        // frame drawn since.
+        closing = onFirstPoint(p);
         if (closing) {
             closeBorder();
             return;
@@ -224,6 +238,9 @@ void polyBorderComponent::pointerMoved(const b2Vec2& p)
         if (outlinePoints.empty()) return;
         outlinePoints.back() = p;
         refreshOutline();
+        // The first point turns red as soon as the pointer is on it.
+        closing = onFirstPoint(p);
+        colourMarkers();
     } else if (mode == 1) {
         meshGridEntity* entity = selectedEntity();
         if (!entity || selectedPoint < 0 || !dragging) return;

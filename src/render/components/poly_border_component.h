@@ -80,6 +80,14 @@ private:
     void clearMarkers();
     // The first marker whose centre is within its own width of p; -1 for none.
     int markerAt(const b2Vec2& p) const;
+    // A marker's width at the canvas's zoom now.
+    float markerSize() const;
+    // Whether a press at p would close the border: it is on the first point of a border with
+    // two points placed at least.
+    bool onFirstPoint(const b2Vec2& p) const;
+    // Red for the point being dragged and, while drawing, for the first point under the
+    // pointer; yellow for the others.
+    void colourMarkers();
     void closeBorder();
 
     std::list<std::unique_ptr<polyUndoRedoData>> undoList;

@@ -54,10 +54,8 @@ protected:
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return module().getPanels().size() == 3 && module().focusPanel; }));
-        // Rows as tall as the surface leaves below the ruler, cells narrow enough that frames 0
-        // to 30 show.
-        const int rowHeight = curves->gl_view->height() - 60;
-        curves->size_slider->setValue(std::max(0, (rowHeight - 100) * 100 / 420));
+        // Rows as tall as the surface leaves below the ruler (as they are at the smallest size),
+        // cells narrow enough that frames 0 to 30 show.
         curves->zoom_slider->setValue(20);
         waitIdle();
         ASSERT_TRUE(tvk::test::framesShown(curves->gl_view));

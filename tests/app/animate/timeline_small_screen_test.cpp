@@ -15,6 +15,8 @@
 #include "model/mesh_render_bone_composition.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/display_picture.h"
 #include "support/event_wait.h"
@@ -220,6 +222,11 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
     for (const WinSplineKnots* row : rowsOf("turn"))
         EXPECT_TRUE(whollyShown(*row));
     EXPECT_TRUE(labelsShown(rowsFound("turn"), kHighlightedLabel));
+    // Made anew against the clip's motors, as a bake's end or a clip change asks, the rows keep
+    // the pick.
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
+    tvk::test::runQueued();
+    EXPECT_TRUE(labelsShown(rowsFound("turn"), kHighlightedLabel)) << "after the rows were made anew";
     ASSERT_NO_FATAL_FAILURE(shot("first_bone", tvk::test::displayedPicture(window)));
 
     // The second and third bones: the rows of each join above the others' and are brought
@@ -260,6 +267,58 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
         << "a row per step";
     EXPECT_TRUE(labelsShown(rowFound("wag", false), kHighlightedLabel));
     ASSERT_NO_FATAL_FAILURE(shot("scroll_bar", tvk::test::displayedPicture(keys)));
+}
+
+// The curve editor's page, picked by its tab, with the first bone's motor and nothing dragged:
+// its toolbar takes one row, and the focused curve's row fills the rest of the page between
+// the ruler and the time scroller, its label naming the motor and the curve.
+TEST_F(SmallScreenTimeline, TheCurveEditorsRowTakesThePagesHeightUnderTheRulerAndShowsItsLabel)
+{
+    ASSERT_NO_FATAL_FAILURE(clickBone("root", "turn"));
+    QTabBar* tabs = window->getTimelineView()->getTabView()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    WinSplineControlsModule& module = *curves->controlsModule();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curves->isVisible() && module.focusPanel; }));
+    // A bake's end makes the rows anew: they are measured once none is due.
+    ASSERT_NO_FATAL_FAILURE(waitForRigCanvasIdle());
+    tvk::test::runQueued();
+    const QWidget* surface = curves->gl_view;
+    EXPECT_LT(std::abs(curves->size_slider->geometry().center().y() - curves->remove_btn->geometry().center().y()), 16)
+        << "the sliders share the buttons' row";
+    EXPECT_GT(curves->zoom_slider->x(), curves->focusPropertyCombo->geometry().right());
+    EXPECT_LT(curves->size_up_icon->geometry().right(), curves->vertical_scroller->x()) << "the row holds them all";
+    EXPECT_GE(surface->height(), curves->height() - 60) << "of a page " << curves->height() << " high";
+
+    // Read before the frames are waited for: the rows may be made anew meanwhile.
+    const float rowHeight = module.focusPanel->getHeight(), labelWidth = module.focusPanel->getLabelWidth();
+    const float bottom = float(surface->height()) - (module.getPanels().front()->originY + module.vertScroll);
+    const float top = bottom - rowHeight;
+    EXPECT_NEAR(top, 20.0f, 0.5f) << "the row's top lies on the ruler's lower edge";
+    EXPECT_LE(bottom, float(surface->height()));
+    ASSERT_TRUE(tvk::test::framesShown(curves->gl_view));
+    const QImage shown = tvk::test::displayedPicture(curves->gl_view);
+    ASSERT_NO_FATAL_FAILURE(shot("curves_page", tvk::test::displayedPicture(window)));
+
+    // The label: the motor's name in white from its left edge, the curve's in pale yellow after it.
+    const int middle = int(bottom - 0.5f * rowHeight);
+    int white = 0, yellow = 0;
+    for (int x = 0; x < int(labelWidth); ++x)
+        for (int y = middle - 8; y <= middle + 8; ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) ++white;
+            if (c.red() > 200 && c.green() > 200 && c.blue() < 150) ++yellow;
+        }
+    EXPECT_GT(white, 10) << "the motor's name";
+    EXPECT_GT(yellow, 10) << "the curve's name";
+
+    // Made anew against the clip's motors, as an export or a bake's end asks, the row stays the
+    // picked motor's.
+    ASSERT_NE(module.focusPanel, nullptr);
+    EXPECT_TRUE(module.focusPanel->getHighlighted());
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
+    tvk::test::runQueued();
+    ASSERT_NE(module.focusPanel, nullptr);
+    EXPECT_TRUE(module.focusPanel->getHighlighted()) << "after the rows were made anew";
 }
 
 // The curve editor's page, picked by its tab, with the first bone's motor, the timeline

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <assimp/Importer.hpp>
@@ -116,7 +117,9 @@ protected:
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kIdle);
         EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
+        EXPECT_EQ(statusSays(), exporter->getLastMessage().toStdString()) << "the status bar says what was written";
     }
+    std::string statusSays() const { return window->statusBar()->currentMessage().toStdString(); }
     void setRange(int start, int end)
     {
         exporter->startFrameLabel->setText(QString::number(start));
@@ -192,6 +195,7 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     for (const char* name : {"Image_00000.png", "Image_00001.png", "Image_00002.png"})
         EXPECT_TRUE(std::filesystem::exists(out / "frames" / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(out / "frames" / "Image_00003.png"));
+    EXPECT_EQ(statusSays(), "Exported 3 frames as pictures into " + (out / "frames").string());
 
     // Sheet: frames 0 to 5, three a row.
     openFromChooser();
@@ -199,6 +203,7 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     choosePath("Sheet", out / "sheet.png");
     exporter->exportPNGSheetController->maxPerRowTextField->setText("3");
     record();
+    EXPECT_EQ(statusSays(), "Exported 6 frames as a sprite sheet to " + (out / "sheet.png").string());
     int sheetWidth = 0, sheetHeight = 0, channels = 0;
     stbi_uc* sheet = stbi_load((out / "sheet.png").string().c_str(), &sheetWidth, &sheetHeight, &channels, 4);
     ASSERT_NE(sheet, nullptr);

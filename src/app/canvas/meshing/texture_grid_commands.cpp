@@ -178,7 +178,11 @@ void TextureGridRenderView::endNewMesh(bool lockRefresh, bool snapshot)
         tellUser("No region was made: its triangles cover none of the picture.");
     } else {
         if (snapshot) pushTextureUndo();
-        if (grid) edit->commitToGrid(*grid);
+        if (grid && edit->commitToGrid(*grid)) {
+            const std::size_t triangles = painted.getTable().size();
+            tellUser("Made the region \"" + painted.getName() + "\" of " + std::to_string(triangles) +
+                     (triangles == 1 ? " triangle" : " triangles"));
+        }
     }
     AppSideUtil::endNewMeshEdit();
     if (lockRefresh)
@@ -230,10 +234,12 @@ bool TextureGridRenderView::mergeSelectedMeshes(const std::string& name)
 {
     // A refused merge leaves nothing to undo.
     if (!AppSideUtil::canMergeSelectedMeshes(name)) return false;
+    const std::size_t merged = AppSideUtil::getSelectedTextureRegionNames().size();
     pushTextureUndo();
     AppSideUtil::mergeSelectedMeshes(name);
     refreshDisplayUI();
     clearTableSelection();
+    tellUser("Merged " + std::to_string(merged) + " regions into \"" + name + "\"");
     return true;
 }
 

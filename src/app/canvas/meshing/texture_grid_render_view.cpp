@@ -629,7 +629,16 @@ void TextureGridRenderView::pressPolyCustom(const b2Vec2& world, Qt::KeyboardMod
 {
     const bool shift = modifiers.testFlag(Qt::ShiftModifier), control = modifiers.testFlag(Qt::ControlModifier);
     const std::size_t points = polycustom_render->markers.size();
+    const int modeBefore = polycustom_render->mode;
     polycustom_render->mouseDown(world, shift, control);
+    if (modeBefore == 0 && polycustom_render->mode == 1) {
+        // The press closed the outline into the grid's newest region.
+        const meshGrid* grid = engine_state::getGlobalMeshGrid();
+        if (grid && !grid->getGridEntities().empty())
+            tellUser("Made the region \"" + grid->getGridEntities().back().getName() +
+                     "\" from the outline; drag its points to change it");
+        return;
+    }
     // Editing takes presses on the region's points and its border only; say so when one missed.
     if (polycustom_render->mode != 1) return;
     if (polycustom_render->markers.empty())

@@ -269,14 +269,16 @@ void BoneRenderView::setShowBoneSizer(bool show)
     });
 }
 
-void BoneRenderView::removeBone(const std::string& name)
+int BoneRenderView::removeBone(const std::string& name)
 {
+    int removed = 0;
     withDrawLock([&] {
         selected_bone = nullptr;
         delay_select_bone = nullptr;
         meshBone* root = bone_composition ? bone_composition->getRootBone() : nullptr;
         meshBone* bone = root ? root->findBoneByName(name) : nullptr;
         if (!bone) return;
+        removed = int(bone->getAllChildren().size());
         pushRigUndo();
         clearBoneRenders();
         basic_game->removeMarkedProcessObjects();
@@ -287,6 +289,7 @@ void BoneRenderView::removeBone(const std::string& name)
     });
     post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
     if (bone_renders.empty() || tri_packages.empty()) post(MAIN_NOTIFY_TEST_EMPTY);
+    return removed;
 }
 
 bool BoneRenderView::runReparentBone(meshBone* newParent)

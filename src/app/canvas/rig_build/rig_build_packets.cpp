@@ -152,8 +152,10 @@ bool BoneRenderView::addTriPackagesByName(const std::vector<std::string>& names,
                      });
     if (!any) return false;
     if (!undoStepTaken) pushRigUndo();
+    int added = 0;
     for (std::size_t i = 0; i < names.size(); ++i)
-        addTriPackageByName(names[i], i < positions.size() ? positions[i] : getCameraPos());
+        added += addTriPackageByName(names[i], i < positions.size() ? positions[i] : getCameraPos());
+    emit regionsAdded(added);
     return true;
 }
 

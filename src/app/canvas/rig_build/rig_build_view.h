@@ -185,7 +185,8 @@ public:
     bool areGroupBonesEmpty() const { return group_select_bones.empty(); }
     std::vector<meshBone*> getGroupBones() const { return group_select_bones; }
     void setShowBoneSizer(bool show);
-    void removeBone(const std::string& name);
+    // The bone and the bones below it go, in one undo step; answers how many went.
+    int removeBone(const std::string& name);
     // Asks first; true when the bone moved under the new parent.
     bool runReparentBone(meshBone* newParent);
     void setCanBoneRigCurve(bool flag)
@@ -211,13 +212,16 @@ public:
     void updateBoneWeightVis();
     void selectWeightBone(meshBone* bone);
     std::vector<meshTriPackage*> getVisibleValidWeightPackages(meshBone* bone) const;
-    void runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius, int iterations, float influence);
-    void runAutoWeightingForAllBones(float radius, int iterations, float influence);
-    void runAutoWeightingForActiveBone(float radius, int iterations, float influence);
-    void runSmartWeightingForAllBones(int iterations);
-    void runSmoothWeightsForActiveBone(float influence);
+    // Each weighting answers the number of bones it weighted (one undo step when any); the
+    // smoothing answers the smoothed bone's name, empty when no bone is selected.
+    int runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius, int iterations, float influence);
+    int runAutoWeightingForAllBones(float radius, int iterations, float influence);
+    int runAutoWeightingForActiveBone(float radius, int iterations, float influence);
+    int runSmartWeightingForAllBones(int iterations);
+    std::string runSmoothWeightsForActiveBone(float influence);
     void setAndUpdateRegionAffectTriPackages(const std::vector<meshTriPackage*>& packages);
-    void autoAssignBoneRegions();
+    // Gives each bone below the root the regions it overlaps; answers the number of bones.
+    int autoAssignBoneRegions();
     // The text naming the selected bone's regions, as the weighting panel shows it; the corner
     // text of the weight sub-mode shows the same.
     std::string updateRigDisplayModuleData();
@@ -254,6 +258,9 @@ public:
 signals:
     // The weighting tab of the bone toolbar is enabled when a bone is selected.
     void boneWeightModeEnabled(bool enabled);
+    // Regions were added to the rig (dropped, picked in the add-region sheet or placed from a
+    // layout), from inside a frame.
+    void regionsAdded(int count);
 
 protected:
     void initializeGL() override;
@@ -308,8 +315,8 @@ private:
 
     // Packets (rig_build_packets.cpp).
     // Adds the grid regions of these names at their positions (the camera's centre for a
-    // name without one) as one undo step; false (adding, posting and keeping nothing) when
-    // the grid holds none of them.
+    // name without one) as one undo step, and says how many came (regionsAdded); false
+    // (adding, posting and keeping nothing) when the grid holds none of them.
     bool addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions,
                               bool undoStepTaken = false);
     // Adds the grid region; false (adding and posting nothing) without a grid or a grid

@@ -144,10 +144,10 @@ void BoneRenderView::paintWeights(const pointerEvent& event)
     updateBoneWeightVis();
 }
 
-void BoneRenderView::runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius,
-                                              int iterations, float influence)
+int BoneRenderView::runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius,
+                                             int iterations, float influence)
 {
-    if (bones.empty()) return;
+    if (bones.empty()) return 0;
     withDrawLock([&] {
         pushRigUndo();
         for (meshBone* bone : bones)
@@ -155,38 +155,41 @@ void BoneRenderView::runAutoWeightingForBones(const std::vector<meshBone*>& bone
                                          meshBoneUtil::getBoneTriPackages(bone_composition, bone), {});
         updateBoneWeightVis();
     });
+    return int(bones.size());
 }
 
-void BoneRenderView::runAutoWeightingForAllBones(float radius, int iterations, float influence)
+int BoneRenderView::runAutoWeightingForAllBones(float radius, int iterations, float influence)
 {
-    if (!bone_composition) return;
-    runAutoWeightingForBones(bone_composition->getAllBonesList(), radius, iterations, influence);
+    if (!bone_composition) return 0;
+    return runAutoWeightingForBones(bone_composition->getAllBonesList(), radius, iterations, influence);
 }
 
-void BoneRenderView::runAutoWeightingForActiveBone(float radius, int iterations, float influence)
+int BoneRenderView::runAutoWeightingForActiveBone(float radius, int iterations, float influence)
 {
-    if (selected_bone) runAutoWeightingForBones({selected_bone}, radius, iterations, influence);
+    return selected_bone ? runAutoWeightingForBones({selected_bone}, radius, iterations, influence) : 0;
 }
 
-void BoneRenderView::runSmartWeightingForAllBones(int iterations)
+int BoneRenderView::runSmartWeightingForAllBones(int iterations)
 {
-    if (!bone_composition) return;
+    if (!bone_composition || bone_composition->getAllBonesList().empty()) return 0;
     withDrawLock([&] {
         pushRigUndo();
         meshBoneUtil::smartWeightAllBones(kSmartInfluence, iterations, bone_composition);
         updateBoneWeightVis();
     });
+    return int(bone_composition->getAllBonesList().size());
 }
 
-void BoneRenderView::runSmoothWeightsForActiveBone(float influence)
+std::string BoneRenderView::runSmoothWeightsForActiveBone(float influence)
 {
-    if (!selected_bone) return;
+    if (!selected_bone) return {};
     withDrawLock([&] {
         pushRigUndo();
         meshBoneUtil::smoothBoneWeights(influence, selected_bone,
                                         meshBoneUtil::getBoneTriPackages(bone_composition, selected_bone), 1);
         updateBoneWeightVis();
     });
+    return selected_bone->getName();
 }
 
 void BoneRenderView::setAndUpdateRegionAffectTriPackages(const std::vector<meshTriPackage*>& packages)
@@ -210,15 +213,18 @@ void BoneRenderView::updateRegionAffectTriPackages()
     region_affect_tri_packages.clear();
 }
 
-void BoneRenderView::autoAssignBoneRegions()
+int BoneRenderView::autoAssignBoneRegions()
 {
+    int bones = 0;
     withDrawLock([&] {
         if (!bone_composition || !bone_composition->getRootBone()) return;
         pushRigUndo();
-        meshBoneUtil::assignWeightPackagesByOverlap(bone_composition->getRootBone()->getAllChildren(),
-                                                    bone_composition->getTriPackages(), bone_composition);
+        const std::vector<meshBone*> assigned = bone_composition->getRootBone()->getAllChildren();
+        meshBoneUtil::assignWeightPackagesByOverlap(assigned, bone_composition->getTriPackages(), bone_composition);
+        bones = int(assigned.size());
     });
     postWeightChanges(true, true);
+    return bones;
 }
 
 std::string BoneRenderView::updateRigDisplayModuleData()
