@@ -57,6 +57,9 @@ std::uint32_t fileCrc32(const std::string& path);
 // damaged file is moved aside without covering an earlier one.
 std::string firstFreePath(const std::string& base);
 
+// A name of a file in one folder, as a project file may give it: not empty, no '/', not "." or
+// "..". Names read from a file are checked before a folder is joined to them.
+bool isPlainFileName(const std::string& name);
 // The part after the last '/' or '\'; the whole path when there is none.
 std::string getFileNameFromPath(const std::string& path);
 // The part before the last '/' or '\'; the whole path when there is none.

@@ -34,6 +34,7 @@
 #include "platform/report.h"
 #include "platform/ui_bridge.h"
 #include "platform/work_progress.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state.h"
 #include "state/engine_state_undo.h"
 #include "state/project_state.h"
@@ -224,8 +225,14 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) shownCanvas = rig_render_view;
     savingBanner banner(shownCanvas);
     const std::string newCsf = getCharacterFilePath(folder);
+    // Save As: what the project keeps in its folder goes along, and its guides name their
+    // copies there.
+    const bool moving = !previousFolder.empty() && folder != previousFolder;
+    const std::vector<std::string> carried =
+        moving ? engine_state::getProjectFolderFileNames() : std::vector<std::string>{};
     createDirector(folder);
     engine_state::setProjectPath(folder);
+    if (moving) engine_state::moveGuideAssetsToFolder(previousFolder, folder);
 
     meshGrid* grid = engine_state::getGlobalMeshGrid();
     const std::string previousTextureFile = grid ? grid->getTextureFilename(true) : std::string();
@@ -243,6 +250,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         // The alert stands over the canvas: no banner saying the save goes on behind it.
         banner.end();
         engine_state::setProjectPath(previousFolder);
+        if (moving) engine_state::moveGuideAssetsToFolder(folder, previousFolder);
         if (grid) {
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
             grid->setTextureFilename(getFileNameFromPath(previousTextureFile));
@@ -268,11 +276,21 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     // they run while the window stays live.
     const int limit = engine_state::getBackupLimit();
     bool checkpointed = false;
+    std::string uncopied;
     if (!runLongOperation("Saving the project…", [&] {
+            for (const std::string& name : carried)
+                if (!fileCopy(previousFolder + "/" + name, folder + "/" + name)) {
+                    uncopied = previousFolder + "/" + name;
+                    return false;
+                }
             checkpointed = addCheckpoint(archive, base, written, limit);
             return save.commit();
         }))
-        return refuse(newCsf, save.getObstacle());
+        return refuse(newCsf, uncopied.empty() ? save.getObstacle() : uncopied + " could not be copied there");
+    // Sounds imported from now on go into the new folder, beside the others.
+    if (soundAssetManager* sounds = engine_state::getSoundAssetManager();
+        moving && sounds->getFolder() == previousFolder)
+        sounds->setFolder(folder);
     engine_state::setCharacterFilePath(newCsf);
     engine_state::setProjectChanged(false);
     // The save stands without it; the user should know the newest checkpoint is missing.
@@ -500,6 +518,8 @@ void MainWindowController::refreshRigRenderView(bool keepView)
     bone_render_view->setShouldUpdateWithNewData(keepView ? BoneRenderView::viewOnReload::keep
                                                           : BoneRenderView::viewOnReload::fit);
     if (hasPoseableRig()) rig_render_view->tryInstantCreatePose();
+    // The guides of a project loaded or restored are shown from the next frame.
+    rig_render_view->setShouldRefreshGuides(true);
     postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     refreshRigDataView();
 }
