@@ -1,6 +1,9 @@
 #include "document/project_files.h"
 #include "platform/report.h"
 
+#include <filesystem>
+#include <set>
+#include <system_error>
 #include <vector>
 
 #include "document/engine_values.h"
@@ -8,14 +11,18 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "import/psd_util.h"
+#include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
 #include "motors/animation_cache_bake.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "platform/assertion.h"
 #include "platform/work_progress.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state.h"
+#include "state/engine_state_side_files.h"
 #include "state/guide_canvas.h"
 #include "state/project_state.h"
 
@@ -105,6 +112,39 @@ std::pair<std::string, std::string> getAtlasPaths()
 std::string getProjectMetaPath()
 {
     return inProject("project_meta.json");
+}
+
+std::vector<std::string> getProjectFolderFileNames()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const std::string folder = getProjectPath();
+    if (folder.empty()) return {};
+    std::set<std::string> names = {"atlas.json", "atlas.png", "psd_layout_data.json", "psd_rig_data.json",
+                                   "particles_meta.json"};
+    for (const std::string& cache : getParticleCacheFileNames()) names.insert(cache);
+    for (const meshAnimPoseCapture& capture : getPoseCaptureManager()->getCaptures())
+        names.insert(capture.img_filename);
+    if (const soundAssetManager* sounds = getSoundAssetManager(); sounds->getFolder() == folder)
+        for (const auto& [id, sound] : sounds->getSounds()) names.insert(sound.filename);
+    for (const meshGuideMotor* guide : getGuideMotorManager()->getMotors())
+        if (getFolderFromPath(guide->getAssetFilename()) == folder)
+            names.insert(getFileNameFromPath(guide->getAssetFilename()));
+    std::vector<std::string> present;
+    // Names read from the project file: only plain names in the folder. Whatever is there is
+    // listed, so that one that cannot be read stops a copy rather than being left behind.
+    for (const std::string& name : names) {
+        std::error_code error;
+        if (isPlainFileName(name) && std::filesystem::exists(inProject(name), error)) present.push_back(name);
+    }
+    return present;
+}
+
+void moveGuideAssetsToFolder(const std::string& from, const std::string& to)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    for (meshGuideMotor* guide : getGuideMotorManager()->getMotors())
+        if (getFolderFromPath(guide->getAssetFilename()) == from)
+            guide->setAssetFilename(to + "/" + getFileNameFromPath(guide->getAssetFilename()));
 }
 
 bool hasCharacterFile(const std::string& folder)

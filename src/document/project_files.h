@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class meshGrid;
 struct decodedPicture;
@@ -52,6 +53,14 @@ bool saveGuideCanvas();
 // As saveGuideCanvas, with the file written to writeTo, a temporary the caller renames over the
 // project's file; nothing is written there when there is no canvas, project or clip name.
 bool saveGuideCanvas(const std::string& writeTo);
+
+// What the project keeps in its folder besides its picture and the files every save writes
+// there: the sprite atlas, the PSD data, the particle cache list with its caches, the pose
+// capture pictures, the sound files and the guides' pictures and movies. The names of those
+// present, each in the folder; Save As copies them into the new one.
+std::vector<std::string> getProjectFolderFileNames();
+// The guides whose asset file lies in folder `from` name the file of that name in folder `to`.
+void moveGuideAssetsToFolder(const std::string& from, const std::string& to);
 
 // True when folder + "/character.csf" exists.
 bool hasCharacterFile(const std::string& folder);

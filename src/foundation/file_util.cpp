@@ -324,6 +324,11 @@ std::string getFileNameFromPath(const std::string& path)
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+bool isPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
 std::string getFolderFromPath(const std::string& path)
 {
     const std::size_t at = lastSeparator(path);

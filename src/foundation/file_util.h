@@ -83,6 +83,9 @@ std::string firstFreePath(const std::string& base);
 // new path; empty when it could not be renamed, with the reason in why (when given).
 std::string setFileAside(const std::string& path, std::string* why = nullptr);
 
+// A name of a file in one folder, as a project file may give it: not empty, no '/', not "." or
+// "..". Names read from a file are checked before a folder is joined to them.
+bool isPlainFileName(const std::string& name);
 // The part after the last '/' or '\'; the whole path when there is none.
 std::string getFileNameFromPath(const std::string& path);
 // The part before the last '/' or '\'; the whole path when there is none.

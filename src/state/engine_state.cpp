@@ -667,6 +667,18 @@ void setVideoSuperSample(bool flag)
     TVK_ASSERT_MAIN_THREAD();
     videoSuperSample = flag;
 }
+void deselectPartsGoneFromRig()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    // Compared by address only: what went is not read.
+    const std::vector<meshBone*> bones =
+        globalBoneComposition ? globalBoneComposition->getAllBonesList() : std::vector<meshBone*>{};
+    std::erase_if(selectedBones, [&](meshBone* bone) { return std::ranges::find(bones, bone) == bones.end(); });
+    const std::vector<meshBonesMotor*> motors =
+        bonesMotorManager ? bonesMotorManager->getMotors() : std::vector<meshBonesMotor*>{};
+    if (std::ranges::find(motors, selectedBoneMotor) == motors.end()) selectedBoneMotor = nullptr;
+}
+
 bool getVideoRecord()
 {
     TVK_ASSERT_MAIN_THREAD();

@@ -232,6 +232,18 @@ void loadParticlesCache()
     }
 }
 
+std::vector<std::string> getParticleCacheFileNames()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const rapidjson::Document doc = readParticlesMeta();
+    auto cache = doc.FindMember(particlesCacheKey);
+    if (cache == doc.MemberEnd() || !cache->value.IsObject()) return {};
+    std::set<std::string> names;
+    for (const auto& clipEntry : cache->value.GetObject())
+        for (const auto& entry : readCacheFiles(clipEntry.value)) names.insert(entry.second);
+    return {names.begin(), names.end()};
+}
+
 bool writeParticlesFile(const std::string& path)
 {
     TVK_ASSERT_MAIN_THREAD();

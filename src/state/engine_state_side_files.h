@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tvk::engine_state {
 
@@ -20,6 +21,8 @@ void saveParticlesCache();
 // Every solver listed for the active clip loads its cache file; ids without a solver are
 // skipped.
 void loadParticlesCache();
+// The cache files the meta file lists for every clip, by name in the project folder.
+std::vector<std::string> getParticleCacheFileNames();
 // The particles file of a game export at path: for every clip whose particle caches the meta
 // file lists, each cache's frames over the clip's range as engine export data, the solvers'
 // pieces merged, all packed as msgpack values. False, writing nothing, without a meta file,

@@ -13,22 +13,27 @@
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
 #include "document/live_clip_fixture.h"
+#include "document/project_files.h"
 #include "document/project_fixture.h"
 #include "document/project_restore.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "render/preview_draw.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/engine_state_side_files.h"
 #include "state/hot_keys.h"
 #include "support/black_png.h"
 #include "support/event_wait.h"
@@ -36,6 +41,7 @@
 #include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
+#include "support/tone_wav.h"
 #include "window_project_fixture.h"
 
 #include <QAction>
@@ -377,6 +383,65 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     EXPECT_EQ(engine_state::getProjectPath(), copy);
     EXPECT_TRUE(engine_state::getProjectChanged());
     engine_state::getGlobalMeshGrid()->getGridPts()[0].x = kept;
+}
+
+// Save As into a new folder takes along each kind of file the project keeps in its folder (the
+// sprite atlas, the PSD data, the particle cache list and a cache it names, a pose capture's
+// picture, a sound and a guide's picture); the copy, opened alone once the original is gone,
+// finds each of them in its own folder. One that cannot be copied stops the Save As, saying so.
+TEST_F(WindowProject, SaveAsCarriesEveryFileTheProjectKeepsInItsFolder)
+{
+    const std::string project = path("original.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    const std::string cache = "particles_cache_1.0.pcache";
+    const std::string meta = R"({"ParticlesCache": {")" + engine_state::getActiveClipName() + R"(": {"Files": {"1": ")" +
+                             cache + R"("}}}})";
+    const std::pair<std::string, std::string> written[] = {
+        {"atlas.json", "{}"}, {"atlas.png", "png"}, {"psd_layout_data.json", "{}"}, {"psd_rig_data.json", "{}"},
+        {"particles_meta.json", meta}, {cache, "cache"}, {"pose_0.png", "pose"}, {"asset..guide1.png", "guide"}};
+    for (const auto& [name, text] : written) ASSERT_TRUE(writeStringToFile(project + "/" + name, text)) << name;
+    engine_state::getPoseCaptureManager()->addCapture(meshAnimPoseCapture("pose", "pose_0.png"));
+    engine_state::getGuideMotorManager()->addMotor(new meshGuideImage(nullptr, project + "/asset..guide1.png"), true);
+    const std::string tone = path("tone.wav");
+    ASSERT_TRUE(tvk::test::writeToneWav(tone));
+    ASSERT_TRUE(engine_state::getSoundAssetManager()->addSound("tone", tone));
+    const int sound = engine_state::getSoundAssetManager()->getSoundId("tone");
+    const std::string soundFile = engine_state::getSoundAssetManager()->getSoundFilename(sound, false);
+    engine_state::setProjectChanged(true);
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+
+    // A file that cannot be copied stops the Save As: the alert names it, the project stays
+    // where it was with its guide, unsaved changes and all.
+    const std::string copy = path("copy.tvkProj");
+    std::filesystem::create_directories(copy + "/atlas.png/kept");
+    engine_state::setProjectChanged(true);
+    auto refused = answerNextAlert("OK");
+    EXPECT_FALSE(window->saveProjectFromPath(copy));
+    EXPECT_EQ(refused->informativeText, "The project could not be written to " + copy + "/character.csf: " + project +
+                                            "/atlas.png could not be copied there.");
+    EXPECT_EQ(engine_state::getProjectPath(), project);
+    EXPECT_TRUE(engine_state::getProjectChanged());
+    EXPECT_EQ(engine_state::getGuideMotorManager()->getMotors()[0]->getAssetFilename(), project + "/asset..guide1.png");
+    EXPECT_FALSE(fileExists(copy + "/character.csf"));
+    std::filesystem::remove_all(copy);
+
+    answerNextFileDialog(QString::fromStdString(copy));
+    choose("saveAsDocItem");
+    ASSERT_EQ(engine_state::getProjectPath(), copy);
+    for (const auto& [name, text] : written) EXPECT_EQ(readFileToString(copy + "/" + name), text) << name;
+    EXPECT_EQ(readFileToString(copy + "/" + soundFile), readFileToString(tone));
+    std::filesystem::remove_all(project);
+
+    ASSERT_TRUE(window->loadProjectFromPath(copy, false));
+    EXPECT_EQ(engine_state::getPsdLayoutDataPath(true), copy + "/psd_layout_data.json");
+    EXPECT_EQ(engine_state::getPsdRigDataPath(true), copy + "/psd_rig_data.json");
+    EXPECT_EQ(engine_state::getParticleCacheFileNames(), std::vector<std::string>{cache});
+    ASSERT_EQ(engine_state::getPoseCaptureManager()->getCaptures().size(), 1u);
+    EXPECT_EQ(engine_state::getPoseCaptureManager()->getCaptures()[0].img_filename, "pose_0.png");
+    ASSERT_EQ(engine_state::getGuideMotorManager()->getMotors().size(), 1u);
+    EXPECT_EQ(engine_state::getGuideMotorManager()->getMotors()[0]->getAssetFilename(), copy + "/asset..guide1.png");
+    EXPECT_EQ(engine_state::getSoundAssetManager()->getSoundFilename(sound, true), copy + "/" + soundFile);
+    EXPECT_EQ(engine_state::getProjectFolderFileNames().size(), std::size(written) + 1) << "each file found in the copy";
 }
 
 // A folder that took the name of a side file stops the save before the document is replaced:

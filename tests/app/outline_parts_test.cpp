@@ -603,3 +603,31 @@ TEST_F(PartsOutlines, WarpsAreListedPickedRenamedAndHidden)
 }
 
 } // namespace
+
+// A region picked in its list, then Ctrl+2 and Ctrl+3: the character is posed anew from the rig,
+// and the pick is the new character's region, dimming the others on the canvas as before.
+TEST_F(PartsOutlines, APickedRegionIsTheNewCharactersAfterAPageRoundTrip)
+{
+    chooseTab("Regions");
+    clickRow(regions, "arm");
+    ASSERT_EQ(engine_state::getSelectedRegions().size(), 1u);
+    drawFrame();
+    const QImage picked = drawFrame();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART; }));
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
+    canvas->stopDrawing();
+    drawUntilBaked();
+    settle();
+    const QImage back = drawFrame();
+    ASSERT_EQ(engine_state::getSelectedRegions().size(), 1u);
+    EXPECT_EQ(engine_state::getSelectedRegions().front(), posedRegion("arm"));
+    EXPECT_EQ(rowKeys(regions), std::vector<std::string>{"arm"});
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_region_after_page_round_trip.png", {picked, back}, false));
+    EXPECT_EQ(picked, back);
+}

@@ -104,7 +104,10 @@ void LightingWindowController::windowDidLoad()
 
 void LightingWindowController::initControls()
 {
-    enableCheckbox->setChecked(false);
+    // Ticked while the character is lit, so that the next slider move keeps it so.
+    RigRenderView* canvas = host.canvas();
+    renderPoseMeshEntity* entity = canvas ? canvas->getPoseAnimRender() : nullptr;
+    enableCheckbox->setChecked(entity && entity->getLightingSettings()->lightingEnabled);
 }
 
 void LightingWindowController::setSpecularColor(const QColor& colour)

@@ -22,7 +22,7 @@ class LightingWindowController : public QWidget {
 public:
     explicit LightingWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
-    // Turns the check box off; the canvas keeps its lighting until the next update.
+    // The check box shows whether the canvas's character is lit.
     void initControls();
     // Copies the controls into the canvas character's lighting, under the canvas's lock.
     void updateLightMat();

@@ -87,9 +87,14 @@ void RigRenderView::createGuideRenders()
 void RigRenderView::updateGuideRendersVis()
 {
     runHoldingDrawLock([] {
+        const meshGuideMotor* selected = tvk::engine_state::getSelectedGuideMotor();
         if (meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager())
-            for (meshGuideMotor* guide : guides->getMotors())
-                guide->setVisible(tvk::engine_state::isItemVisible("animateGuide", guide->getName()));
+            for (meshGuideMotor* guide : guides->getMotors()) {
+                const bool visible = tvk::engine_state::isItemVisible("animateGuide", guide->getName());
+                guide->setVisible(visible);
+                // Handles only on the selected guide.
+                guide->setHandlesVisible(visible && guide == selected);
+            }
     });
 }
 

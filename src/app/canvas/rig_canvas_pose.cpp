@@ -71,6 +71,25 @@ std::unique_ptr<textureObject> loadPicture(const std::string& path)
     return loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f);
 }
 
+// The names of the picked regions, which a character posed anew finds again.
+std::vector<std::string> pickedRegionNames()
+{
+    std::vector<std::string> names;
+    for (const meshRenderRegion* region : getSelectedRegions()) names.push_back(region->getName());
+    return names;
+}
+
+// The regions of those names in the character, picked in their place; names it lacks are dropped.
+void pickRegionsNamed(const std::vector<std::string>& names, const renderPoseMeshEntity& character)
+{
+    std::vector<meshRenderRegion*>& picked = getSelectedRegions();
+    picked.clear();
+    if (character.getRenderCompositions().empty()) return;
+    const auto& regions = character.getRenderCompositions().front()->getRegionsMap();
+    for (const std::string& name : names)
+        if (const auto found = regions.find(name); found != regions.end()) picked.push_back(found->second);
+}
+
 } // namespace
 
 renderPoseMeshEntity* RigRenderView::buildPoseEntity()
@@ -162,9 +181,14 @@ void RigRenderView::updatePoseAnimRender()
     entity->setForceFieldMotorManager(old->getForceFieldMotorManager());
     entity->setLayerMotorManager(getLayerMotorManager().get());
     entity->setSkinSwapCollection(getSkinSwapCollection());
+    // Its maps are this canvas's: the character posed anew is lit as the old one was.
+    *entity->getLightingSettings() = *old->getLightingSettings();
     if (getRenderPoseEntity() == old) setRenderPoseEntity(nullptr);
+    // The picks point into the old character's regions, which go with it.
+    const std::vector<std::string> picked = pickedRegionNames();
     const glContextScope glContext(*this);
     render_manager->removeEntity(old);
+    pickRegionsNamed(picked, *entity);
 
     AppSideUtil::linkMotorsToRenderRegions(*entity);
     render_manager->addEntity(entity);
@@ -194,6 +218,8 @@ void RigRenderView::removePoseAnimRender()
     // A background bake writes into the character's caches.
     meshBoneUtil::cancelCacheBakes();
     if (getRenderPoseEntity() == render_anim_pose) setRenderPoseEntity(nullptr);
+    // The picks point into its regions.
+    getSelectedRegions().clear();
     // Gone at once, with its picture: its GL objects need this canvas's context.
     const glContextScope glContext(*this);
     preview_render.reset();
@@ -261,14 +287,16 @@ void RigRenderView::tryInstantCreatePose()
     setShouldRefreshTexture(true);
     runHoldingDrawLock([this] {
         if (getRenderPoseEntity() && render_anim_pose) {
+            // Its maps are this canvas's: the character made anew is lit as the old one was.
+            const renderShaderLightingMat lighting = *render_anim_pose->getLightingSettings();
             removePoseAnimRender();
             instantRefreshPose(true);
+            if (render_anim_pose) *render_anim_pose->getLightingSettings() = lighting;
         } else {
             removePoseAnimRender();
             refreshPose();
         }
         getSelectedBones().clear();
-        getSelectedRegions().clear();
         setSelectedBoneMotor(nullptr);
     });
     setRunBlockRecomputeCache(true);

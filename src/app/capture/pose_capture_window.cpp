@@ -24,12 +24,6 @@ namespace engine_state = tvk::engine_state;
 
 namespace {
 
-// A picture name from the project file, kept inside the project folder.
-bool isPlainFileName(const std::string& name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
-
 // Asks for a name with the field holding shown; false when anything but OK ends it.
 bool askPoseName(const std::string& message, const std::string& shown, std::string& typed)
 {

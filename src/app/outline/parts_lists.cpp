@@ -185,6 +185,12 @@ RegionPartsView::RegionPartsView(animateCanvasForOutlines& canvas, animatePanels
     observe(MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH, [this] { setEnabled(false); });
 }
 
+void RegionPartsView::reloadData()
+{
+    partsOutlineView::reloadData();
+    updateRegionSelection();
+}
+
 std::vector<outlineItem> RegionPartsView::loadOutlineItems()
 {
     posedCharacterMesh* pose = engine_state::getRenderPoseEntity();

@@ -48,6 +48,8 @@ public:
     RegionPartsView(animateCanvasForOutlines& canvas, animatePanelsForOutlines& panels, rigBuildEdits& rigBuild,
                     QWidget* parent = nullptr);
 
+    // The rows reloaded, the engine's picks selected again.
+    void reloadData() override;
     void updateRegionSelection();
     // The selected region's motors go to the keys editor; the panels are told.
     void doMotorSelection();

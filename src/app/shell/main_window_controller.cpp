@@ -633,6 +633,7 @@ void MainWindowController::focusSplitViewWorker()
         rig_render_view->tryInstantRefreshPose();
         engine_state::storeBaseDocument();
         rig_render_view->setShouldRefreshTexture(true);
+        rig_render_view->setShouldRefreshGuides(true);
         // The clip's particle caches are read inside the canvas's next drawn frame.
         rig_render_view->delayParticlesCacheLoad(true);
         rig_render_view->setDrawActive(true);

@@ -35,6 +35,7 @@
 #include "platform/report.h"
 #include "platform/ui_bridge.h"
 #include "platform/work_progress.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state.h"
 #include "state/engine_state_undo.h"
 #include "state/project_state.h"
@@ -277,8 +278,14 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     const std::string newCsf = getCharacterFilePath(folder);
     std::error_code missing;
     const bool newFolder = !std::filesystem::exists(folder, missing);
+    // Save As: what the project keeps in its folder goes along, and its guides name their
+    // copies there.
+    const bool moving = !previousFolder.empty() && folder != previousFolder;
+    const std::vector<std::string> carried =
+        moving ? engine_state::getProjectFolderFileNames() : std::vector<std::string>{};
     createDirector(folder);
     engine_state::setProjectPath(folder);
+    if (moving) engine_state::moveGuideAssetsToFolder(previousFolder, folder);
 
     meshGrid* grid = engine_state::getGlobalMeshGrid();
     const std::string previousTextureFile = grid ? grid->getTextureFilename(true) : std::string();
@@ -298,6 +305,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         // The alert stands over the canvas: no banner saying the save goes on behind it.
         banner.end();
         engine_state::setProjectPath(previousFolder);
+        if (moving) engine_state::moveGuideAssetsToFolder(folder, previousFolder);
         if (grid) {
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
             grid->setTextureFilename(getFileNameFromPath(previousTextureFile));
@@ -308,6 +316,8 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
             std::error_code error;
             if (copiedImage) std::filesystem::remove(image, error);
             if (newFolder) {
+                for (const std::string& name : carried)
+                    std::filesystem::remove(folder + "/" + name, error);
                 std::filesystem::remove(getCharacterArchivePath(folder), error);
                 std::filesystem::remove(folder, error);
             }
@@ -333,11 +343,21 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     const int limit = engine_state::getBackupLimit();
     bool checkpointed = false;
     std::string historySetAside;
+    std::string uncopied;
     if (!runLongOperation("Saving the project…", [&] {
+            for (const std::string& name : carried)
+                if (!fileCopy(previousFolder + "/" + name, folder + "/" + name)) {
+                    uncopied = previousFolder + "/" + name;
+                    return false;
+                }
             checkpointed = addCheckpoint(archive, base, written, limit, &historySetAside);
             return save.commit();
         }))
-        return refuse(newCsf, save.getFailure());
+        return refuse(newCsf, uncopied.empty() ? save.getFailure() : uncopied + " could not be copied there");
+    // Sounds imported from now on go into the new folder, beside the others.
+    if (soundAssetManager* sounds = engine_state::getSoundAssetManager();
+        moving && sounds->getFolder() == previousFolder)
+        sounds->setFolder(folder);
     engine_state::setCharacterFilePath(newCsf);
     engine_state::setProjectChanged(false);
     // The save stands without them; the user should know the earlier checkpoints are elsewhere
@@ -574,6 +594,8 @@ void MainWindowController::refreshRigRenderView(bool keepView)
     bone_render_view->setShouldUpdateWithNewData(keepView ? BoneRenderView::viewOnReload::keep
                                                           : BoneRenderView::viewOnReload::fit);
     if (hasPoseableRig()) rig_render_view->tryInstantCreatePose();
+    // The guides of a project loaded or restored are shown from the next frame.
+    rig_render_view->setShouldRefreshGuides(true);
     postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     refreshRigDataView();
 }

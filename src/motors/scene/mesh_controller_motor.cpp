@@ -271,7 +271,9 @@ void meshControllerMotor::computeWeights()
 
 float meshControllerMotor::blendValue(int kind, int motorId, const std::string& curveName) const
 {
-    if (weights.empty() || weights.size() != poses.size()) return 0.0f;
+    // A point that holds no pose adds nothing: the handle on a captured pose gives that pose
+    // while other points are still empty.
+    if (weights.empty()) return 0.0f;
     const int last = int(weights.size()) - 1;
     float sum = 0.0f;
     for (const auto& [vertex, pose] : poses) {

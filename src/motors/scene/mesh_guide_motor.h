@@ -58,6 +58,8 @@ public:
     const std::string& getName() const { return name; }
     void setName(const std::string& newName) { name = newName; }
     const std::string& getAssetFilename() const { return assetFilename; }
+    // Where the asset file is saved as lying; the picture shown stays as loaded.
+    void setAssetFilename(const std::string& path) { assetFilename = path; }
     std::vector<b2Vec2>& getHandlePoints() { return handlePoints; }
     // The frame the canvas shows and the global frame range, set before each update.
     void setTimes(float frame, float start, float end);

@@ -6,6 +6,10 @@
 #include "app/animate/playback_view.h"
 #include "app/app_test_support.h"
 #include "app/controller/anim_controller_window.h"
+#include "app/outline/parts_lists.h"
+#include "app/outline/parts_view.h"
+#include "app/canvas/rig_modes.h"
+#include "app/outline_test_support.h"
 #include "app/rig_canvas_fixture.h"
 #include "document/engine_values.h"
 #include "model/mesh_cache_managers.h"
@@ -24,6 +28,9 @@
 #include "widgets/listbox_panel.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
+
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <cmath>
 
@@ -422,6 +429,67 @@ TEST_F(AnimControllerWindow, TheCanvasMarksTheBonesOfControllersAndPulsesTheEdit
     }
     expectPlain();
     ASSERT_NO_FATAL_FAILURE(saveShot(drawFrame(), "controller_driven_bones.png"));
+}
+
+// A Line of three points driving both bones' motors, pose_0 captured at frame 0 with the arm
+// turned and pose_1 at the clip's last frame (the third point holds none), the arm's key moved,
+// Active, the handle dragged onto pose_0: the canvas shows the character as pose_0 was captured
+// (in the Regions tab, which draws no bones).
+TEST_F(AnimControllerWindow, TheHandleOnACapturedPosePosesTheCharacterAsCaptured)
+{
+    openFromMenu();
+    meshControllerMotor* line = newController(0);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->getShapePointCount(), 3);
+    PartsView* parts = window->getPartsView();
+    RigPartsView* bones = parts->getRigPartsHolderView()->getRigPartsView();
+    bones->expandAll();
+    tvk::test::clickRow(bones, "root");
+    tvk::test::clickRow(bones, "arm_bone", Qt::ControlModifier);
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 2u);
+    clickWidget(module()->addMotorsButton);
+    ASSERT_EQ(line->getBoneMotorIds().size(), 2u);
+
+    // The arm turned at frame 0, as the clip's keys put it.
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(sway()->getInterpolator("angle"));
+    ASSERT_NE(angle, nullptr);
+    angle->setKey(0.0f, 50.0f);
+    bakeCanvas();
+    clickTab(animControllerUI::modeCapture);
+    for (const auto& [vertex, at] : {std::pair{0, 0}, std::pair{1, 12}}) {
+        window->getPlaybackView()->setTime(at);
+        ASSERT_TRUE(tvk::test::processEventsUntil([at] { return engine_state::getCurrentTime() == at; }));
+        frame();
+        clickAt(vertexPoint(vertex));
+        clickWidget(module()->captureButton);
+        clickWidget(module()->textInputWindow->children().back()->children().front());
+        ASSERT_NE(line->findNodePose(vertex), nullptr) << vertex;
+    }
+    QTabBar* tabs = parts->getTabView()->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == "Regions") QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+    ASSERT_EQ(canvas->getRigMode(), rigModes::kRegions);
+    window->getPlaybackView()->setTime(0);
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 0; }));
+    window->getMenuItem("viewFrameAllItem")->trigger();
+    tvk::test::runQueued();
+    drawFrame();
+    const QImage captured = showFrame(0);
+    // The clip's own key moved since: the controller, not the key, poses the arm from here on.
+    angle->setKey(0.0f, -30.0f);
+    bakeCanvas();
+    const QImage keyed = showFrame(0);
+    ASSERT_NE(keyed, captured);
+
+    clickTab(animControllerUI::modeAnimate);
+    clickWidget(module()->activeBox);
+    ASSERT_TRUE(line->isActive());
+    dragFromTo(module()->blendPointToScreen(view()->width(), view()->height(), 0), vertexPoint(0));
+    drawFrame();
+    drawUntilBaked();
+    const QImage driven = showFrame(0);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_controller_pose_0.png", {captured, keyed, driven}, false));
+    EXPECT_EQ(driven, captured);
 }
 
 } // namespace

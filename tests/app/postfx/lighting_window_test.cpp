@@ -125,4 +125,42 @@ TEST_F(LightingWindow, ExportSavesACopyOfTheCharacterPicture)
     EXPECT_EQ(tvk::test::fileBytes(target), tvk::test::fileBytes(engine_state::getGlobalMeshGrid()->getTextureFilename(true)));
 }
 
+// Lit, then Ctrl+2 and Ctrl+3: the character posed anew on the Animate page is lit as before,
+// and the window opened again shows "Enable Lighting" ticked, so a slider keeps it lit.
+TEST_F(LightingWindow, TheCharacterStaysLitThroughAPageRoundTrip)
+{
+    const QImage unlit = drawFrame();
+    pick(lighting->filenameBtn, writeMap("normal.png", QColor(128, 128, 255)));
+    QTest::mouseClick(lighting->enableCheckbox, Qt::LeftButton);
+    lighting->lightZSlider->setValue(10);
+    QTest::mouseClick(lighting->applyBtn, Qt::LeftButton);
+    const QImage lit = drawFrame();
+    ASSERT_NE(lit, unlit);
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART; }));
+    EXPECT_FALSE(lighting->isVisible());
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
+    canvas->stopDrawing();
+    drawUntilBaked();
+    EXPECT_TRUE(settings().lightingEnabled);
+    EXPECT_NE(settings().normalTexture, nullptr);
+    const QImage back = drawFrame();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("lighting_after_page_round_trip.png", {unlit, lit, back}, false));
+    // Below the preview inset, which shows the character as it was when the inset was made.
+    const QRect below(0, lit.height() / 3, lit.width(), lit.height() - lit.height() / 3);
+    EXPECT_EQ(back.copy(below), lit.copy(below));
+
+    window->getMenuItem("animateAnimLightingItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lighting, tvk::test::kWaitDeadlineMs));
+    EXPECT_TRUE(lighting->enableCheckbox->isChecked());
+    lighting->lightXSlider->setValue(60);
+    EXPECT_TRUE(settings().lightingEnabled);
+}
+
 } // namespace

@@ -3,8 +3,15 @@
 // window: pages switched, regions removed and added on the rig page, clips loaded from the
 // clip manager.
 #include "app/animate/anim_clip_manager.h"
+#include "app/canvas/rig_build/rig_build_packet.h"
 #include "app/canvas/rig_build/rig_build_view.h"
+#include "app/controls/segmented_control.h"
+#include "app/outline/parts_lists.h"
+#include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 #include "app/outline_test_support.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/mesh_grid.h"
@@ -22,6 +29,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -159,6 +168,86 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     EXPECT_EQ(faded, regionIds());
     EXPECT_EQ(std::count(faded.begin(), faded.end(), oldArm), 0);
     saveShot(drawFrame(), "motor_resync_after.png");
+}
+
+// The arm's bone picked on the animate page, then the arm's bone and region removed on the rig
+// page (Ctrl+2), and Ctrl+3: the pick and its motor went with them; the rest is picked afresh.
+TEST_F(MotorResync, PartsRemovedOnTheRigPageLeaveNoPicksBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    PartsView* parts = window->getPartsView();
+    RigPartsView* bonesList = parts->getRigPartsHolderView()->getRigPartsView();
+    RegionPartsView* regionsList = parts->getRegionPartsHolderView()->getRegionPartsView();
+    const auto pick = [&](partsOutlineView* list, const char* tab, const char* row) {
+        QTabBar* bar = parts->getTabView()->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == tab) QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        list->expandAll();
+        tvk::test::clickRow(list, row);
+        tvk::test::runQueued();
+    };
+    pick(bonesList, "Bones", "arm_bone");
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 1u);
+    ASSERT_NE(engine_state::getSelectedBoneMotor(), nullptr);
+    drawFrame();
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART; }));
+    BoneRenderView* rig = window->getBoneRenderView();
+    const int shown = rig->getDrawnFrames() + 3;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        rig->update();
+        return rig->getDrawnFrames() >= shown;
+    }));
+    BoneRegionView* rigRegions = window->getBoneRegionView();
+    tvk::test::clickRow(rigRegions->getOutlineView(), "arm");
+    // The canvas takes the pick in its next frame.
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        rig->update();
+        const int picked = rig->getSelectTriDataIndex();
+        return picked >= 0 && (*rig->getTriPackages())[std::size_t(picked)].package->getName() == "arm";
+    }));
+    QTest::mouseClick(rigRegions->getRemoveButton(), Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackageByName("arm") == nullptr; }));
+    QTest::mouseClick(window->getBoneModeSegmentControl()->segmentButton(1), Qt::LeftButton);
+    BoneBoneView* rigBones = window->getBoneBoneView();
+    rigBones->getOutlineView()->expandAll();
+    tvk::test::clickRow(rigBones->getOutlineView(), "arm_bone");
+    // The canvas takes the pick in its next frame.
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        rig->update();
+        return rig->getSelectedBone() && rig->getSelectedBone()->getName() == "arm_bone";
+    }));
+    QTest::mouseClick(rigBones->getRemoveButton(), Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone") == nullptr; }));
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
+    canvas->stopDrawing();
+    drawUntilBaked();
+    tvk::test::runQueued();
+    EXPECT_TRUE(engine_state::getSelectedRegions().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
+    EXPECT_TRUE(regionsList->selectedItems().empty());
+    EXPECT_TRUE(bonesList->selectedItems().empty());
+    saveShot(drawFrame(), "picks_after_rig_removals.png");
+
+    // The body is picked as before.
+    pick(bonesList, "Bones", "root");
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 1u);
+    EXPECT_EQ(engine_state::getSelectedBones().front()->getName(), "root");
+    pick(regionsList, "Regions", "body");
+    ASSERT_EQ(engine_state::getSelectedRegions().size(), 1u);
+    EXPECT_EQ(engine_state::getSelectedRegions().front(), character()->getRenderCompositions().front()->getRegionsMap().at("body"));
+    drawFrame();
 }
 
 } // namespace

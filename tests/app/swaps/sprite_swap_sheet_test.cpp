@@ -15,10 +15,14 @@
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/game_export_window.h"
 #include "app/motors/deform_motor_window.h"
+#include "app/motors/guide_edit_view.h"
+#include "app/motors/guide_install_window.h"
+#include "app/outline/parts_view.h"
 #include "app/shell/main_mode_popover.h"
 #include "foundation/image_file.h"
 #include "model/mesh_anim_clip.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
@@ -27,6 +31,8 @@
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
+#include "support/report_capture.h"
+#include "support/test_movie.h"
 #include "swaps_fixture.h"
 
 #include <QCheckBox>
@@ -35,7 +41,9 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTableWidget>
+#include <QTabWidget>
 
 #include <nlohmann/json.hpp>
 
@@ -235,6 +243,98 @@ TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
     showFrame(16);
     EXPECT_NEAR(region->getUvWarpGlobalOffset().x, uvs.getImage(-3)->warpCentre.x, 1e-5f);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_keyed.png", {window->grab().toImage()}, false));
+}
+
+// A sprite keyed from the project's atlas and a video guide installed, then File > Save As into
+// a new folder and the old folder removed: the copy, opened alone, shows the same sprite on the
+// region and the same guide, its files in the copy's folder.
+TEST_F(SpriteSwapSheet, SaveAsCarriesTheAtlasAndTheGuidesMovie)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    engine_state::setCurrentTime(0);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    for (const auto& [name, red] : {std::pair{"mouth_a.png", 250}, {"mouth_b.png", 60}})
+        ASSERT_NO_FATAL_FAILURE(import(picture(name, 60, 60, (unsigned char)red)));
+    clickSprite(1);
+    clickWidget(sheet()->setBtn);
+    ASSERT_EQ(keys(), (std::map<int, int>{{0, -2}}));
+
+    const auto chooseTab = [&](const char* name) {
+        QTabBar* tabs = window->getPartsView()->getTabView()->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == name) QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        settle();
+    };
+    chooseTab("Guides");
+    const std::filesystem::path outside = folder.string() + "_movie";
+    std::filesystem::create_directories(outside);
+    const std::string movie = (outside / "clip.mp4").string();
+    ASSERT_TRUE(tvk::test::writeCounterMovie(movie, 10, 10, 64, 48, 5));
+    clickWidget(window->getGuideEditView()->installMotorBtn);
+    GuideInstallWindowController* guideSheet = delegate.getGuideInstallWindowController();
+    ASSERT_TRUE(guideSheet->isVisible());
+    tvk::test::answerNextFileDialog(QString::fromStdString(movie));
+    tvk::test::captureReports();
+    clickRow(guideSheet->guideListView, 1);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !guideSheet->isVisible(); }));
+    tvk::test::takeReports();
+    std::filesystem::remove_all(outside);
+    ASSERT_EQ(engine_state::getGuideMotorManager()->getMotors().size(), 1u);
+    const std::string copied = getFileNameFromPath(engine_state::getGuideMotorManager()->getMotors()[0]->getAssetFilename());
+
+    // The picture to match: the original opened again, the keyed sprite on the region and the
+    // guide's movie behind it.
+    const auto open = [&](const std::filesystem::path& project) {
+        ASSERT_TRUE(window->loadProjectFromPath(project.string(), false));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return character() && !canvas->isRecomputing(); }));
+        settle();
+        chooseTab("Bones");
+        chooseTab("Guides");
+        ASSERT_EQ(engine_state::getGuideMotorManager()->getMotors().size(), 1u);
+        const meshGuideMotor* guide = engine_state::getGuideMotorManager()->getMotors()[0];
+        EXPECT_EQ(guide->getAssetFilename(), (project / copied).string());
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+            drawFrame();
+            return guide->isLoaded();
+        })) << "the canvas shows the guide";
+    };
+    const auto framed = [&] {
+        drawUntilBaked();
+        // The character and the guide's picture, which starts from (-2, -2) to (2, 2).
+        b2Vec2 low(-2.0f, -2.0f), high(2.0f, 2.0f);
+        const float* points = character()->getPosedPoints();
+        for (int p = 0; p < character()->getPointCount(); ++p) {
+            low = b2Min(low, b2Vec2(points[3 * p], points[3 * p + 1]));
+            high = b2Max(high, b2Vec2(points[3 * p], points[3 * p + 1]));
+        }
+        canvas->frameCameraOn(low, high);
+        // The movie's first frame, decoded on a thread of its own, shows its red band.
+        QImage shown;
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+            shown = showFrame(0);
+            const QColor band = shown.pixelColor(shown.width() / 2, shown.height() / 6);
+            return band.red() > 200 && band.green() < 60 && band.blue() < 60;
+        })) << "the guide's movie shows";
+        return shown;
+    };
+    window->saveDocument();
+    ASSERT_NO_FATAL_FAILURE(open(folder));
+    const QImage before = framed();
+
+    const std::filesystem::path copy = folder.string() + "_copy.tvkProj";
+    std::filesystem::remove_all(copy);
+    tvk::test::answerNextFileDialog(QString::fromStdString(copy.string()));
+    window->getMenuItem("saveAsDocItem")->trigger();
+    ASSERT_EQ(engine_state::getProjectPath(), copy.string());
+    for (const std::string& name : {std::string("atlas.json"), std::string("atlas.png"), copied})
+        EXPECT_TRUE(std::filesystem::exists(copy / name)) << name;
+    std::filesystem::remove_all(folder);
+
+    ASSERT_NO_FATAL_FAILURE(open(copy));
+    const QImage after = framed();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("save_as_copy_opened_alone.png", {before, after}, false));
+    EXPECT_EQ(after, before);
+    std::filesystem::remove_all(copy);
 }
 
 TEST_F(SpriteSwapSheet, AnImageKeysValueButtonOpensTheSheetOnItsFrameAndKeysThePickedSprite)

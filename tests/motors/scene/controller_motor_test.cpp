@@ -208,9 +208,17 @@ TEST(ControllerMotorManager, OverridesBlendTheListedMotors)
     EXPECT_FLOAT_EQ(clip.bakeRot(), 5.0f);
     later->setActiveFlag(true);
 
-    // Three shape points but two poses: the blend reads 0.
+    // Three shape points, poses on the first two: the handle on a pose gives it, between the
+    // poses their blend, on the empty point 0.
     later->setShapePointCount(3);
-    EXPECT_FLOAT_EQ(clip.bakeRot(), 0.0f);
+    const struct {
+        float handle;
+        float rot;
+    } handles[] = {{-10.0f, 10.0f}, {0.0f, 30.0f}, {-5.0f, 20.0f}, {5.0f, 15.0f}, {10.0f, 0.0f}};
+    for (const auto& h : handles) {
+        setControl(*later, h.handle, 0.0f);
+        EXPECT_FLOAT_EQ(clip.bakeRot(), h.rot) << "the handle at " << h.handle;
+    }
 
     // A deleted controller's installed override is never called.
     clip.controllers.removeMotor(later);

@@ -284,6 +284,8 @@ int BoneRenderView::removeBone(const std::string& name)
         basic_game->removeMarkedProcessObjects();
         meshBoneUtil::removeBone(float(engine_state::getCurrentTime()), bone_composition, firstPosedRig(),
                                  engine_state::getGlobalBonesMotorManager(), bone);
+        // The animate page's picks may be among the bones and motors that went.
+        engine_state::deselectPartsGoneFromRig();
         group_select_bones.clear();
         createBoneRenders();
     });
@@ -309,6 +311,8 @@ bool BoneRenderView::runReparentBone(meshBone* newParent)
         moved = meshBoneUtil::reparentBone(selected_bone, newParent, root, bone_composition,
                                            engine_state::getGlobalBonesMotorManager(), firstPosedRig(),
                                            engine_state::getGlobalTimeRange().first);
+        // The moved bone's motors gave way to new ones.
+        engine_state::deselectPartsGoneFromRig();
         // The root may have changed places with its child.
         clearBoneRenders();
         createBoneRenders();
