@@ -199,30 +199,6 @@ char16_t moduleHostView::hostCharacter(const QKeyEvent& event)
     return text.size() == 1 ? char16_t(text.at(0).unicode()) : char16_t(0);
 }
 
-void moduleHostView::sendCharacter(nanogui::ScreenX& screen, char16_t c, bool returnIsKey)
-{
-    switch (c) {
-    case kDeleteCharacter:
-        screen.keyCallbackEvent(259, 0, kPress, 0);
-        return;
-    case kLeftArrowCharacter:
-        screen.keyCallbackEvent(263, 0, kPress, 0);
-        return;
-    case kRightArrowCharacter:
-        screen.keyCallbackEvent(262, 0, kPress, 0);
-        return;
-    case kKeypadEnterCharacter:
-        screen.keyCallbackEvent(3, 0, kPress, 0);
-        return;
-    default:
-        break;
-    }
-    if (c == kReturnCharacter && returnIsKey)
-        screen.keyCallbackEvent(257, 0, kPress, 0);
-    else
-        screen.charCallbackEvent(c);
-}
-
 void moduleHostView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -237,10 +213,6 @@ void moduleHostView::keyPressEvent(QKeyEvent* event)
         return;
     }
     std::lock_guard<std::mutex> hold(draw_lock);
-    nanogui::ScreenX* s = screen();
-    if (!s)
-        return;
-    const char16_t c = hostCharacter(*event);
-    if (c != 0)
-        sendCharacter(*s, c, returnIsKey());
+    if (nanogui::ScreenX* s = screen())
+        nanogui::sendKeyPress(*s, *event);
 }

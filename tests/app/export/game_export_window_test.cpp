@@ -124,19 +124,19 @@ protected:
         const nanogui::Vector2i centre = widget->absolutePosition() + widget->size() / 2;
         clickAtView(QPointF(centre.x(), centre.y()));
     }
-    // The box's text replaced as typed: clicked, the cursor moved to its end, emptied, typed, Enter.
+    // The box's text replaced as typed: clicked, all of it selected, typed over, Return.
+    void typeOver(nanogui::TextBox* box, const QString& text)
+    {
+        const nanogui::Vector2i at = box->absolutePosition() + box->size() / 2;
+        clickAtView(QPointF(at.x(), at.y()));
+        QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(view(), text);
+        QTest::keyClick(view(), Qt::Key_Return);
+        viewFrame();
+    }
     void typeInto(nanogui::TextBox* box, const QString& text)
     {
-        const nanogui::Vector2i at =
-            box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
-        clickAtView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Backspace);
-        QTest::keyClicks(view(), text);
-        QTest::keyClick(view(), Qt::Key_Enter);
-        viewFrame();
+        typeOver(box, text);
         ASSERT_EQ(box->value(), text.toStdString());
     }
     // The "Close" of a sub-window's footer.
@@ -383,17 +383,7 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     typeInto(m->minTrianglesBox, "100");
     EXPECT_FALSE(m->updateButton->enabled());
     for (const auto& [typed, shown] : {std::pair{"500", "100"}, {"3", "10"}, {"40", "40"}}) {
-        const nanogui::Vector2i at =
-            m->resolutionBox->absolutePosition() +
-            nanogui::Vector2i(m->resolutionBox->width() - 3, m->resolutionBox->height() / 2);
-        clickAtView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Backspace);
-        QTest::keyClicks(view(), typed);
-        QTest::keyClick(view(), Qt::Key_Enter);
-        viewFrame();
+        typeOver(m->resolutionBox, typed);
         EXPECT_EQ(m->resolutionBox->value(), shown) << typed;
         EXPECT_FLOAT_EQ(m->resolutionSlider->value(), std::stof(shown) / 100.0f) << typed;
     }
@@ -511,7 +501,14 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     clipChoice->setSelectedIndex(1);
     clipChoice->callback()(1);
     typeInto(static_cast<nanogui::TextBox*>(second->childAt(3)), "5");
-    typeInto(static_cast<nanogui::TextBox*>(second->childAt(5)), "8");
+    // An end past the clip's is kept at the clip's end, and the box says so.
+    auto* endBox = static_cast<nanogui::TextBox*>(second->childAt(5));
+    const int runEnd = engine_state::findAnimClip("run")->end_time;
+    ASSERT_LT(runEnd, 4040280);
+    typeOver(endBox, "4040280");
+    EXPECT_EQ(pieces[1].end, runEnd);
+    EXPECT_EQ(endBox->value(), std::to_string(runEnd));
+    typeInto(endBox, "8");
     EXPECT_EQ(pieces[1].clip, "run");
     EXPECT_EQ(pieces[1].start, 5);
     EXPECT_EQ(pieces[1].end, 8);
