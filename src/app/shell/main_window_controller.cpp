@@ -72,6 +72,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -716,5 +717,15 @@ bool MainWindowController::runLongOperation(const QString& label, const std::fun
     showProgressIndicator(false);
     progressLabel->clear();
     busy = false;
+    for (std::function<void()>& deferred : std::exchange(after_long_operation, {}))
+        tvk::dispatch::mainAsync(std::move(deferred));
     return result;
+}
+
+void MainWindowController::runAfterLongOperation(std::function<void()> work)
+{
+    if (busy)
+        after_long_operation.push_back(std::move(work));
+    else
+        tvk::dispatch::mainAsync(std::move(work));
 }

@@ -291,6 +291,10 @@ public:
     float getProgressValue() const { return progressValue; }
     // True while a long operation holds the window.
     bool isBusy() const { return busy; }
+    // Runs the work from the main queue once the long operation under way is over (queues it
+    // at once when none runs): an alert opened meanwhile would run inside the operation's wait,
+    // which cannot end before it is closed, and under the operation's dialog once that shows.
+    void runAfterLongOperation(std::function<void()> work);
 
 public slots:
     // Menu commands, named as the hot keys call them.
@@ -516,4 +520,5 @@ private:
     bool firstTimeRun = false;
     bool activationQueued = false;
     bool busy = false;
+    std::vector<std::function<void()>> after_long_operation;
 };
