@@ -25,8 +25,6 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
-#include "platform/dispatch.h"
-#include "platform/qt/main_queue_pump.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "render/preview_draw.h"
 #include "state/engine_state_undo.h"
@@ -628,11 +626,7 @@ TEST_F(WindowProject, ACheckpointThatCannotBeReadIsRefusedAndTheProjectStays)
 // the save's dialog would come up over it.
 TEST_F(WindowProject, ARestoreFinishesItsSaveBeforeTheAlertItCausesOpens)
 {
-    // The main queue drained from the event loop, as the application drains it.
-    struct pumped {
-        pumped() { tvk::qt::installMainQueuePump(); }
-        ~pumped() { tvk::dispatch::setMainQueueWakeup(nullptr); }
-    } pump;
+    const tvk::test::PumpedMainQueue pump;
     const std::string project = path("unweighted.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
     buildRig();
