@@ -145,9 +145,10 @@ public:
     // alert and the project stays as it was.
     void restoreProject(const std::string& archivePath, int position);
 
-    // Undo and redo of the present main mode; with a custom callback set, the callback gets
-    // true for undo and false for redo instead, and nothing else happens.
-    void undoOrRedoOperation(bool undo);
+    // Undo and redo of the present main mode, said in the status bar (with done, when given,
+    // in place of what an undo says); with a custom callback set, the callback gets true for
+    // undo and false for redo instead, and nothing else happens.
+    void undoOrRedoOperation(bool undo, const QString& done = QString());
     void setCustomUndoRedoCallback(const std::function<void(bool)>& callback);
     void clearCustomUndoRedoCallback();
     // The selection and rig notifications the views refresh on.

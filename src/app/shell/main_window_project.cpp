@@ -454,7 +454,7 @@ QString undoSummary(bool undo, int32_t mode, std::size_t stepsBefore)
 
 } // namespace
 
-void MainWindowController::undoOrRedoOperation(bool undo)
+void MainWindowController::undoOrRedoOperation(bool undo, const QString& done)
 {
     std::string clip = engine_state::getActiveClipName();
     if (clip.empty()) clip = kDefaultClip;
@@ -484,7 +484,7 @@ void MainWindowController::undoOrRedoOperation(bool undo)
         resetBoneEditSegmentControl();
     }
     activateCanvasOfMode();
-    statusBar()->showMessage(undoSummary(undo, mode, stepsBefore));
+    statusBar()->showMessage(done.isEmpty() ? undoSummary(undo, mode, stepsBefore) : done);
 }
 
 void MainWindowController::sendGlobalRefreshMsgs()
