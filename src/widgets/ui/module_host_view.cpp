@@ -199,6 +199,22 @@ char16_t moduleHostView::hostCharacter(const QKeyEvent& event)
     return text.size() == 1 ? char16_t(text.at(0).unicode()) : char16_t(0);
 }
 
+bool moduleHostView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool control = key.modifiers() & Qt::ControlModifier;
+        const bool editingKey = !control || key.key() == Qt::Key_A || key.key() == Qt::Key_C ||
+                                key.key() == Qt::Key_V || key.key() == Qt::Key_X;
+        nanogui::ScreenX* s = screen();
+        if (editingKey && s && s->editsText()) {
+            event->accept();
+            return true;
+        }
+    }
+    return BaseOpenGLRenderView::event(event);
+}
+
 void moduleHostView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;

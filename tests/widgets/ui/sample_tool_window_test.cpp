@@ -20,6 +20,7 @@
 #include "widgets/label.h"
 #include "widgets/messagedialog.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -28,6 +29,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 
 using tooltest::sampleToolView;
 using tvk::test::captureReports;
@@ -421,6 +423,40 @@ TEST_F(SampleToolWindow, ATextBoxTakesTheEditingKeys)
     EXPECT_EQ(committed, std::vector<std::string>{"28"});
     EXPECT_EQ(box.value(), "28");
     EXPECT_FALSE(box.focused());
+}
+
+// While the text box is edited, the keys it edits with are its own before the window's shortcuts
+// (a tool window's are its main window's too); other keys, and all of them once the box is left,
+// reach the shortcuts.
+TEST_F(SampleToolWindow, AnEditedTextBoxTakesItsKeysBeforeTheWindowsShortcuts)
+{
+    std::map<std::string, int> triggered;
+    for (const char* keys : {"Backspace", ".", "Ctrl+C", "Ctrl+S"}) {
+        triggered[keys] = 0;
+        auto* shortcut = new QAction(view.get());
+        shortcut->setShortcut(QKeySequence(keys));
+        QObject::connect(shortcut, &QAction::triggered, [&triggered, keys] { ++triggered[keys]; });
+        view->addAction(shortcut);
+    }
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), tvk::test::kWaitDeadlineMs));
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(triggered["Backspace"], 1) << "no text box is edited";
+
+    const nanogui::Vector2i t = module()->textBox->absolutePosition() + module()->textBox->size() / 2;
+    press(QPoint(t.x(), t.y()));
+    release(QPoint(t.x(), t.y()));
+    frame();
+    QTest::keyClicks(view.get(), "1.5");
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(module()->textBox->editText(), "1.");
+    EXPECT_EQ(triggered, (std::map<std::string, int>{{"Backspace", 1}, {".", 0}, {"Ctrl+C", 0}, {"Ctrl+S", 1}}));
+
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Period);
+    EXPECT_EQ(triggered["."], 1) << "the box was left";
 }
 
 TEST_F(SampleToolWindow, ControlZRunsTheProjectUndoAfterTheEventWhenThereIsOne)
