@@ -173,6 +173,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     }
     // The old character poses the rig and managers the restore has just replaced.
     rig_render_view->removePoseAnimRender();
+    rig_render_view->warnOfWeightingAgain();
     clearProjectEditingState();
 
     std::string name = kDefaultClip;
@@ -328,6 +329,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
 
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
+    rig_render_view->warnOfWeightingAgain();
     clearProjectEditingState();
     engine_state::setProjectPath(folder);
     engine_state::createNewProject(folder, std::move(grid));

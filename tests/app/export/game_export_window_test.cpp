@@ -6,11 +6,14 @@
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/game_export_window.h"
 #include "app/rig_canvas_fixture.h"
+#include "app/controls/alert_dialog.h"
 #include "app/shell/main_mode_popover.h"
 #include "document/clip_operations.h"
 #include "export/export_preview_players.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_clip.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 #include "model/morph_shape.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
@@ -274,6 +277,43 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     tvk::test::runQueued();
     EXPECT_EQ(engine_state::getActiveClipName(), "walk");
     EXPECT_TRUE(canvas->getDrawActive());
+}
+
+// A character nothing is weighted to is reported once: closing the window, which puts the clip
+// back and builds the same character again, does not bring the alert back.
+TEST_F(GameExportWindow, ClosingTheWindowDoesNotRepeatTheWeightingAlert)
+{
+    for (meshTriPackage* region : engine_state::getGlobalBoneComposition()->getTriPackages())
+        for (auto& [bone, weights] : region->getWeightMap())
+            std::fill(weights.begin(), weights.end(), 0.0f);
+    auto warned = tvk::test::answerNextAlert("OK", QString(), "No Bone Weighting");
+    canvas->tryInstantCreatePose();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        tvk::test::runQueued();
+        drawFrame();
+        return warned->shown;
+    }));
+
+    // Every alert from here on is counted and closed.
+    struct alertCounter : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (auto* alert = qobject_cast<alertDialog*>(watched); alert && event->type() == QEvent::Show) {
+                ++shown;
+                QMetaObject::invokeMethod(alert, "reject", Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } alerts;
+    qApp->installEventFilter(&alerts);
+    openFromChooser();
+    tool->closeOutWindow();
+    tvk::test::runQueued();
+    drawUntilBaked();
+    tvk::test::runQueued();
+    qApp->removeEventFilter(&alerts);
+    EXPECT_EQ(alerts.shown, 0);
 }
 
 TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAsItWas)
