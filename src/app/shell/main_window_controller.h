@@ -15,6 +15,8 @@
 // page; its items are QActions named by their identifier ("MAIN_APP_TOOLBAR_EXPORT_ID", ...),
 // made anew each time one is inserted.
 
+#include "state/undo_context.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -523,3 +525,7 @@ private:
     bool busy = false;
     std::vector<std::function<void()>> after_long_operation;
 };
+
+// The page whose undo steps the context holds, as the Edit menu's pages are named.
+const char* undoPageName(tvk::engine_state::undoContext context);
+
