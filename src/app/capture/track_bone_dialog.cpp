@@ -40,7 +40,7 @@ std::string untrackableMotorText(const meshBonesMotor& motor)
         names += dataExchangeWorker::displayNameOf(trackable[i]);
     }
     return "The selected motor, " + motor.getName() + " (" + dataExchangeWorker::displayNameOf(motor.getTypeName()) +
-           "), has no position for tracking to key. Tracking needs one of these on the bone: " + names +
+           "), cannot be keyed from a tracked bone. Tracking needs one of these on the bone: " + names +
            ". Install one with Install Motor on the Bones tab, select it and apply the tracking again.";
 }
 

@@ -130,8 +130,8 @@ itemRule ruleOf(const QString& name)
 
 namespace {
 
-// Each page keeps undo steps of its own: a page with none to undo (or redo) says so and names
-// the pages that have some.
+// Each page keeps undo steps of its own, and choosing a page clears them all: a page with none
+// to undo (or redo) says so and names the pages that have some.
 QString nothingOnThisPage(bool undo, int32_t mode)
 {
     const engine_state::undoContext here = engine_state::undoContextOfMode(mode);
@@ -144,6 +144,8 @@ QString nothingOnThisPage(bool undo, int32_t mode)
     QString said = QString("Nothing to %1 on the %2 page").arg(action, undoPageName(here));
     if (!others.isEmpty())
         said += QString("; each page keeps its own changes: %1 on %2").arg(action, others.join(" or "));
+    else
+        said += "; choosing a page starts undo afresh";
     return said + ".";
 }
 

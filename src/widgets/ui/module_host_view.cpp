@@ -204,8 +204,9 @@ bool moduleHostView::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         const bool control = key.modifiers() & Qt::ControlModifier;
-        const bool editingKey = !control || key.key() == Qt::Key_A || key.key() == Qt::Key_C ||
-                                key.key() == Qt::Key_V || key.key() == Qt::Key_X;
+        // Escape is the window's, which it closes.
+        const bool editingKey = (!control && key.key() != Qt::Key_Escape) || key.key() == Qt::Key_A ||
+                                key.key() == Qt::Key_C || key.key() == Qt::Key_V || key.key() == Qt::Key_X;
         nanogui::ScreenX* s = screen();
         if (editingKey && s && s->editsText()) {
             event->accept();

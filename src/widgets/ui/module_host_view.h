@@ -78,8 +78,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // While a text box is edited, its keys go to it before any shortcut of the window (a tool
-    // window's are its main window's too): all but those with Control, and Control with A, C, V
-    // or X.
+    // window's are its main window's too): all but Escape and those with Control, and Control
+    // with A, C, V or X.
     bool event(QEvent* event) override;
 
     std::unique_ptr<QVBaseProcessModule> start_module;

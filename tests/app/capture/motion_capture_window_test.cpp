@@ -216,8 +216,8 @@ TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMot
     window->getMenuItem("animateTrackBone")->trigger();
     EXPECT_EQ(refused->informativeText, "Cannot run Track Bone");
 
-    // An FK motor, the one a bone gets by default, has no position to key: the user is told
-    // which motors tracking needs.
+    // An FK motor, the one a bone gets by default, cannot be keyed from a tracked bone: the user
+    // is told which motors tracking needs.
     meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
     meshBonesMotor* fk = nullptr;
     for (meshBonesMotor* motor : motors->getMotors())
@@ -228,7 +228,7 @@ TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMot
     window->getMenuItem("animateTrackBone")->trigger();
     EXPECT_EQ(untrackable->informativeText,
               "The selected motor, " + fk->getName() +
-                  " (FK Motor), has no position for tracking to key. Tracking needs one of these on the bone: IK "
+                  " (FK Motor), cannot be keyed from a tracked bone. Tracking needs one of these on the bone: IK "
                   "Motor, IK Rotate Motor, Smooth IK Motor, Smooth IK Rotate Motor, Leg Motor, Free FK Motor or "
                   "Pin Rope Motor. Install one with Install Motor on the Bones tab, select it and apply the "
                   "tracking again.");

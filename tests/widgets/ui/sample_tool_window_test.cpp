@@ -426,12 +426,12 @@ TEST_F(SampleToolWindow, ATextBoxTakesTheEditingKeys)
 }
 
 // While the text box is edited, the keys it edits with are its own before the window's shortcuts
-// (a tool window's are its main window's too); other keys, and all of them once the box is left,
-// reach the shortcuts.
+// (a tool window's are its main window's too); other keys, Escape among them, and all of them
+// once the box is left, reach the shortcuts.
 TEST_F(SampleToolWindow, AnEditedTextBoxTakesItsKeysBeforeTheWindowsShortcuts)
 {
     std::map<std::string, int> triggered;
-    for (const char* keys : {"Backspace", ".", "Ctrl+C", "Ctrl+S"}) {
+    for (const char* keys : {"Backspace", ".", "Ctrl+C", "Ctrl+S", "Esc"}) {
         triggered[keys] = 0;
         auto* shortcut = new QAction(view.get());
         shortcut->setShortcut(QKeySequence(keys));
@@ -451,8 +451,11 @@ TEST_F(SampleToolWindow, AnEditedTextBoxTakesItsKeysBeforeTheWindowsShortcuts)
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
     EXPECT_EQ(module()->textBox->editText(), "1.");
-    EXPECT_EQ(triggered, (std::map<std::string, int>{{"Backspace", 1}, {".", 0}, {"Ctrl+C", 0}, {"Ctrl+S", 1}}));
+    EXPECT_EQ(triggered, (std::map<std::string, int>{
+                             {"Backspace", 1}, {".", 0}, {"Ctrl+C", 0}, {"Ctrl+S", 1}, {"Esc", 1}}))
+        << "Escape stays the window's";
 
     QTest::keyClick(view.get(), Qt::Key_Return);
     QTest::keyClick(view.get(), Qt::Key_Period);
