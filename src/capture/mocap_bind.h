@@ -69,7 +69,9 @@ public:
     virtual ~MocapBind() = default;
 
     void setTarget(posedCharacterMesh* entity, meshBone* root);
+    // The motion file's path, under which the bindings are stored.
     void setName(const std::string& value) { name = value; }
+    const std::string& getName() const { return name; }
     void setPlacementSettings(bool x, bool y, bool z, const float* placementAngles, bool hasRemoveYJoint,
                               float size, AnimFramework::JOINT* removeYJoint);
 

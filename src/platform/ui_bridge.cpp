@@ -11,6 +11,16 @@ namespace {
 
 interfaceHost* installedHost = nullptr;
 
+void showOneButtonAlert(alertStyle style, const std::string& message, const std::string& informativeText)
+{
+    alertRequest request;
+    request.style = style;
+    request.message = message;
+    request.informativeText = informativeText;
+    request.buttons = {"OK"};
+    runAlert(request);
+}
+
 } // namespace
 
 void setInterfaceHost(interfaceHost* host)
@@ -55,12 +65,12 @@ bool runConfirmAlert(const std::string& message, const std::string& informativeT
 
 void showErrorAlert(const std::string& message, const std::string& informativeText)
 {
-    alertRequest request;
-    request.style = alertStyle::warning;
-    request.message = message;
-    request.informativeText = informativeText;
-    request.buttons = {"OK"};
-    runAlert(request);
+    showOneButtonAlert(alertStyle::warning, message, informativeText);
+}
+
+void showInfoAlert(const std::string& message, const std::string& informativeText)
+{
+    showOneButtonAlert(alertStyle::informational, message, informativeText);
 }
 
 void postBoneUserSelectionChange()

@@ -83,6 +83,8 @@ std::string runTextInputAlert(const std::string& message, const std::string& def
 bool runConfirmAlert(const std::string& message, const std::string& informativeText);
 // Warning style with one "OK".
 void showErrorAlert(const std::string& message, const std::string& informativeText);
+// Informational style with one "OK": what a finished piece of work did.
+void showInfoAlert(const std::string& message, const std::string& informativeText);
 
 // Asks the main canvas, through the host, to bake its caches again; nothing without a host.
 void setRigViewRecomputeCache();

@@ -46,6 +46,13 @@ void renderVideoEntity::videoLoaded(const videoLoadResult& result)
     pixelWidth = result.pixelWidth;
     pixelHeight = result.pixelHeight;
     ready = true;
+    pictureArrived();
+}
+
+void renderVideoEntity::pictureArrived()
+{
+    if (onPictureChange)
+        onPictureChange();
 }
 
 void renderVideoEntity::updateTimeRange()

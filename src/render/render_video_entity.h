@@ -5,6 +5,7 @@
 
 #include <box2d/b2_math.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,8 @@ public:
 
     // The load completion, on the main thread.
     void videoLoaded(const videoLoadResult& result);
+    // A frame asked for is decoded, on the main thread: it shows at the next draw.
+    void pictureArrived();
     bool isReady() const { return ready; }
     // The movie could not be loaded (or there is none); it is not tried again.
     bool hasFailed() const { return failed; }
@@ -46,6 +49,9 @@ public:
     bool isFrameCurrent() const { return texture && shownTime == double(currentTime); }
 
     shaderProgram* program = nullptr;
+    // Called on the main thread when the movie has loaded or a frame asked for is ready: a view
+    // that draws on request asks for the frame that shows it.
+    std::function<void()> onPictureChange;
     // Movie time on show, seconds.
     float currentTime = 0.0f;
     // 0 or less draws nothing.

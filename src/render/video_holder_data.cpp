@@ -37,10 +37,10 @@ void videoHolderData::requestFrame(double seconds)
     if (decoding)
         return;
     decoding = true;
-    queue.async([this] { decodeRequests(); });
+    queue.async([this, entity = localVideoEntity] { decodeRequests(entity); });
 }
 
-void videoHolderData::decodeRequests()
+void videoHolderData::decodeRequests(const std::weak_ptr<renderVideoEntity*>& entity)
 {
     for (;;) {
         double seconds;
@@ -55,6 +55,9 @@ void videoHolderData::decodeRequests()
             latest = std::move(frame);
             latestRequest = seconds;
             hasLatest = true;
+            tvk::dispatch::mainAsync([entity] {
+                if (const std::shared_ptr<renderVideoEntity*> alive = entity.lock()) (*alive)->pictureArrived();
+            });
         }
         if (stopping || wanted == seconds) {
             decoding = false;

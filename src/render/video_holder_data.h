@@ -21,9 +21,9 @@ struct videoLoadResult {
 
 // The movie side of a video entity: opens the movie and decodes its frames on a thread of
 // its own, and hands results back without touching the entity from that thread. The load
-// completion runs on the main queue and reaches the entity through a weak handle, so a
-// completion arriving after the entity is gone does nothing. Decoded frames wait in a
-// locked slot until the entity takes them on the main thread.
+// completion, and word of each frame decoded, run on the main queue and reach the entity
+// through a weak handle, so one arriving after the entity is gone does nothing. Decoded
+// frames wait in a locked slot until the entity takes them on the main thread.
 class videoHolderData {
 public:
     videoHolderData();
@@ -43,7 +43,7 @@ public:
     bool takeFrame(movieFrame& out, double& requestedSeconds);
 
 private:
-    void decodeRequests();
+    void decodeRequests(const std::weak_ptr<renderVideoEntity*>& entity);
 
     std::weak_ptr<renderVideoEntity*> localVideoEntity;
     // Used on the decode thread only.

@@ -4,6 +4,7 @@
 #include "render/gl_host.h"
 #include "render/vg/nanovg.h"
 #include "widgets/popup.h"
+#include "widgets/textbox.h"
 #include "widgets/theme.h"
 #include "widgets/window.h"
 
@@ -189,6 +190,12 @@ bool ScreenX::keyboardCharacterEvent(unsigned int codepoint)
         if (w->focused() && w->keyboardCharacterEvent(codepoint))
             return true;
     return false;
+}
+
+bool ScreenX::editsText() const
+{
+    const auto* box = mFocusPath.empty() ? nullptr : dynamic_cast<const TextBox*>(mFocusPath.front());
+    return box && box->focused() && box->editable();
 }
 
 void ScreenX::updateFocus(Widget* widget)

@@ -45,6 +45,8 @@ public:
     // Offers keys and characters to the focused widget (the first of the focus path).
     bool keyboardEvent(int key, int scancode, int action, int modifiers) override;
     bool keyboardCharacterEvent(unsigned int codepoint) override;
+    // An editable text box holds the focus: the keys it edits with are its own.
+    bool editsText() const;
     // The screen itself never holds the focus: asking for it clears the focus path.
     void requestFocus() override { updateFocus(nullptr); }
 

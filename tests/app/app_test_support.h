@@ -15,6 +15,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "platform/dispatch.h"
+#include "platform/qt/main_queue_pump.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "state/engine_state.h"
 #include "state/hot_keys.h"
@@ -80,6 +81,15 @@ public:
 
 private:
     qtInterfaceHost host;
+};
+
+// The main queue drained from the event loop, as the application drains it, while this lives.
+class PumpedMainQueue {
+public:
+    PumpedMainQueue() { tvk::qt::installMainQueuePump(); }
+    ~PumpedMainQueue() { tvk::dispatch::setMainQueueWakeup(nullptr); }
+    PumpedMainQueue(const PumpedMainQueue&) = delete;
+    PumpedMainQueue& operator=(const PumpedMainQueue&) = delete;
 };
 
 // Runs what the window has queued for the event loop (posted events, queued calls, layouts)

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <set>
@@ -403,6 +404,7 @@ TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWit
     });
     ASSERT_NO_FATAL_FAILURE(chooseSound());
     EXPECT_EQ(keys->getEditorViews().size(), 3u);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "The clip has no sound motor to key");
 
     // Two sound motors; the first plays a sound at frames 10 and 30.
     auto* steps = new soundMotor();
@@ -417,6 +419,10 @@ TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWit
     });
     ASSERT_NO_FATAL_FAILURE(chooseSound());
     ASSERT_EQ(keys->getEditorViews().size(), 4u);
+    // The row may be empty: the user is told how a sound is keyed.
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "The \"sound\" row is on the Keys/Knots timeline: choose a cell of it, then the key button to play "
+              "a sound at that frame");
     const WinSplineKnots& sound = row("sound");
     EXPECT_EQ(sound.getMotorName(), "steps");
     EXPECT_EQ(sound.getInterpolateManager(), steps);
@@ -500,6 +506,11 @@ TEST_F(KnotEditor, TheValueButtonOfASoundKeyPicksASoundAssetThatPlaysAtItsFrame)
     EXPECT_EQ(steps->getSoundCurve()->getValues().at(20), bell);
     EXPECT_EQ(undoSteps(), before + 1);
     EXPECT_EQ(row("sound").getKeyFrames(), std::set<int32_t>{20});
+    // The key chosen shows the sound's name; an empty cell says it has none.
+    click(cellPoint("sound", 21));
+    EXPECT_EQ(keys->valueTextField->text(), "No Key");
+    click(cellPoint("sound", 20));
+    EXPECT_EQ(keys->valueTextField->text(), "Bell");
 
     // Played from the start, the motor starts the sound at that frame. Playback's clock moves a
     // frame's time on with each drawn frame, so no frame is dropped however loaded the machine.

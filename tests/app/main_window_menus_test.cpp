@@ -317,6 +317,15 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
     QTest::keyClick(window, Qt::Key_Delete);
     tvk::test::runQueued();
     EXPECT_EQ(window->statusBar()->currentMessage(), "\"Delete\": Delete works on the Rig page.");
+
+    // The items of the File and Edit menus too: Ctrl+Z on the Meshing page after a change on the
+    // Rig page says where that change can be undone.
+    engine_state::clearUndoStacks();
+    engine_state::pushUndoState(engine_state::UNDO_RIG, false, true);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    tvk::test::runQueued();
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "\"Undo\": Nothing to undo on the Meshing page; each page keeps its own changes: undo on the Rig page.");
 }
 
 // The File menu opened with a click on the menu bar on each page: Revert to Saved held off

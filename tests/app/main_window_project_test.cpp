@@ -38,6 +38,7 @@
 #include "support/black_png.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
+#include "support/global_queue_hold.h"
 #include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
@@ -46,6 +47,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -60,6 +62,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <unistd.h>
@@ -881,6 +884,72 @@ TEST_F(WindowProject, ACheckpointThatCannotBeReadIsRefusedAndTheProjectStays)
               "Unable to restore to Checkpoint / Could not restore to the checkpoint, archive corrupted.");
     EXPECT_TRUE(engine_state::hasAnimClip("kept"));
     EXPECT_TRUE(engine_state::getProjectChanged());
+}
+
+// A checkpoint of a rig nothing is weighted to, restored on the animating page: the save that
+// follows it is over, its status and banner gone, before the canvas's alert about the weighting
+// opens; the alert opened inside the save's wait would hold the save until it was closed, and
+// the save's dialog would come up over it.
+TEST_F(WindowProject, ARestoreFinishesItsSaveBeforeTheAlertItCausesOpens)
+{
+    const tvk::test::PumpedMainQueue pump;
+    const std::string project = path("unweighted.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    buildRig();
+    for (meshTriPackage* region : engine_state::getGlobalBoneComposition()->getTriPackages())
+        for (auto& [bone, weights] : region->getWeightMap())
+            std::fill(weights.begin(), weights.end(), 0.0f);
+    choose("saveDocItem");
+    auto warned = answerNextAlert("OK", QString(), "No Bone Weighting");
+    choose("animateItem");
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return warned->shown; }));
+    const std::size_t before = checkpoints(project).size();
+
+    choose("restorePreviousItem");
+    RestorePreviousWindowController* restorer = delegate.getRestorePreviousWindowController();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return restorer->isVisible(); }));
+    restorer->changeListView->selectRow(restorer->changeListView->rowCount() - 1);
+
+    // The save's file work waits until its progress dialog shows: an alert opened inside the
+    // save's wait opens before.
+    auto held = std::make_unique<tvk::test::globalQueueHold>();
+    ASSERT_TRUE(held->everyWorkerTaken());
+    struct releaseOnProgress : QObject {
+        tvk::test::globalQueueHold* hold = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == "longOperationProgress") hold->release();
+            return false;
+        }
+    } release;
+    release.hold = held.get();
+    qApp->installEventFilter(&release);
+
+    struct seen {
+        bool busy, progressShown;
+        std::string banner;
+        std::size_t checkpoints;
+    };
+    std::optional<seen> atAlert;
+    tvk::test::answerNextModal<alertDialog>(
+        "the OK to the weighting alert after the restore",
+        [&](alertDialog& dialog) {
+            atAlert = seen{window->isBusy(), window->getProgressIndicatorShown(),
+                           window->getRigRenderView()->getBusyBannerText(), checkpoints(project).size()};
+            dialog.accept();
+        },
+        [](alertDialog& dialog) {
+            return dialog.findChild<QLabel*>("alertMessage")->text() == "No Bone Weighting";
+        });
+    auto confirmed = answerNextAlert("OK", QString(), "Restore to selected Checkpoint?");
+    restorer->restoreBtn->click();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return atAlert.has_value(); }));
+    qApp->removeEventFilter(&release);
+    EXPECT_FALSE(atAlert->busy);
+    EXPECT_FALSE(atAlert->progressShown) << "the status bar still says the save goes on";
+    EXPECT_EQ(atAlert->banner, "");
+    EXPECT_EQ(atAlert->checkpoints, before + 1) << "the save is written before the alert";
+    EXPECT_FALSE(engine_state::getProjectChanged());
 }
 
 TEST_F(WindowProject, TheRestoreWindowListsCheckpointsAndCompactsThem)

@@ -24,6 +24,7 @@
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
+#include <QStatusBar>
 #include <QWheelEvent>
 
 #include <fstream>
@@ -228,8 +229,10 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
 
     const std::string file = path("parts.tvkRig");
     answerNextFileDialog(QString::fromStdString(file));
+    auto exported = answerNextAlert("OK", {}, "Rig Template Exported");
     clickWidget(module()->exportButton);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return std::filesystem::exists(file); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exported->shown; }));
+    EXPECT_EQ(exported->informativeText, "The rig template was written to " + file + ".");
     meshBoneTemplate read(nullptr);
     ASSERT_TRUE(read.readFile(file));
     EXPECT_EQ(read.getBoneBodyMap(),
@@ -331,6 +334,8 @@ TEST_F(RigTemplateTool, ALoadedTemplateIsFittedShapedAndImported)
     ASSERT_EQ(legRegions.size(), 1u);
     EXPECT_EQ(legRegions[0]->getName(), armRegion);
     EXPECT_EQ(undoCount(), undos + 1);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Imported the rig template's 2 bones; Edit > Undo brings back the rig as it was");
     window->undoOrRedoOperation(true);
     frames();
     EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"Bone_0", "Bone_1"}));

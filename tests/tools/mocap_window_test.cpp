@@ -183,6 +183,10 @@ TEST_F(MocapWindow, BindsAJointToABoneByDraggingAndTransfersTheMotion)
     bindSpineToArm(motion);
     EXPECT_EQ(module()->mocapStart, 1.0f);
     EXPECT_EQ(module()->mocapEnd, 4.0f);
+    // A BVH file holds one motion, named by the file; the window says which clip it keys.
+    EXPECT_EQ(module()->clipCombo->items(), std::vector<std::string>{"orders"});
+    EXPECT_FALSE(module()->clipCombo->enabled());
+    EXPECT_EQ(module()->targetClipLabel->caption(), "run");
     MocapJointEntry& spine = joint("Spine");
     MocapTargetBone& arm = proxyBone("arm_bone");
     const MocapUtil::bindingEntry* binding = module()->bind->findBindingByBone(arm.bone);

@@ -32,6 +32,7 @@
 #include "platform/notification_names.h"
 #include "render/gl_host.h"
 #include "render/vg/nanovg.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "state/hot_keys.h"
@@ -55,6 +56,16 @@
 namespace engine_state = tvk::engine_state;
 
 namespace {
+
+// What the value field shows for a stepped key: a sound curve's key holds the sound's id.
+QString steppedKeyName(const fixedValueInterpolator& curve, int frame)
+{
+    if (curve.tag != soundMotor::soundCurveTag) return "Texture";
+    const soundAssetManager* sounds = engine_state::getSoundAssetManager();
+    if (!sounds) return "Missing sound";
+    const auto found = sounds->getSounds().find(curve.getValues().at(frame));
+    return found != sounds->getSounds().end() ? QString::fromStdString(found->second.name) : QString("Missing sound");
+}
 
 constexpr int kHeaderHeight = 20;
 
@@ -873,7 +884,8 @@ void KnotEditorHolderView::showSingleValue()
             break;
         }
     } else if (auto* fixed = dynamic_cast<fixedValueInterpolator*>(curve)) {
-        valueTextField->setText(fixed->hasValue(single_val_index) ? "Texture" : "No Key");
+        valueTextField->setText(fixed->hasValue(single_val_index) ? steppedKeyName(*fixed, single_val_index)
+                                                                   : "No Key");
     }
 }
 

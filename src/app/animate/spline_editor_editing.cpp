@@ -240,6 +240,7 @@ void SplineEditorHolderView::easeClick()
         return;
     }
     controls_module->setHintText("At least 2 Key Knots need to be selected!");
+    hint_timer->start();
     refreshEditorViews();
 }
 

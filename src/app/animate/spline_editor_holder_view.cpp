@@ -58,6 +58,8 @@ namespace {
 constexpr int kSplineScrollSteps = 10000;
 // A press this close below the surface's top edge is in the frame ruler.
 constexpr float kRulerDepth = 15.0f;
+// How long a hint over the rows stays, long enough to read it.
+constexpr int kHintShownMs = 3000;
 
 float splineScrollValue(const QScrollBar* bar)
 {
@@ -133,6 +135,13 @@ SplineEditorHolderView::SplineEditorHolderView(animatePageHost& host, QWidget* p
     gl_view->setFocusPolicy(Qt::ClickFocus);
     gl_view->setContextMenuPolicy(Qt::PreventContextMenu);
     createControls();
+    hint_timer = new QTimer(this);
+    hint_timer->setSingleShot(true);
+    hint_timer->setInterval(kHintShownMs);
+    connect(hint_timer, &QTimer::timeout, this, [this] {
+        controls_module->clearHintText();
+        refreshEditorViews();
+    });
     frame_line_view = new FrameLineView(this);
     frame_line_view->setGeometry(0, 0, 20, height());
     observeNotifications();

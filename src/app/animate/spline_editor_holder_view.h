@@ -15,6 +15,7 @@
 
 #include "render/ui/nano_vg_view.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -162,6 +163,9 @@ private:
 
     std::unique_ptr<WinSplineControlsModule> controls_module;
     std::shared_ptr<renderSource> source;
+    // Ends the hint over the rows: the view draws when something changes, so a hint that went
+    // with its frames alone could stay for as long as nothing else moved.
+    QTimer* hint_timer = nullptr;
     QMenu* curve_menu = nullptr;
     std::mutex draw_lock;
     bool disable_view = false;

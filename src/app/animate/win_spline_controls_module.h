@@ -72,6 +72,7 @@ public:
     void drawCurrentFrameMarker(NVGcontext* vg, float viewHeight);
     void drawValueText(NVGcontext* vg, float viewWidth, float viewHeight);
     void setHintText(const std::string& text);
+    void clearHintText() { hintText.clear(); }
     void drawHintText(NVGcontext* vg, float viewWidth, float viewHeight);
 
     // A press at the host point p with the modifiers held.

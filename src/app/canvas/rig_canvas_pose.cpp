@@ -314,7 +314,12 @@ void RigRenderView::installDefaultMotors()
 
 void RigRenderView::warnWhenUnweighted()
 {
-    if (!render_anim_pose->isUnweighted()) return;
+    if (!render_anim_pose->isUnweighted()) {
+        weighting_warned = false;
+        return;
+    }
+    if (weighting_warned) return;
+    weighting_warned = true;
     // Never inside a frame: the alert runs its own event loop.
     tvk::ui_bridge::queueOnMain([] {
         showNoBoneWeightingAlert();

@@ -110,6 +110,8 @@ void RigRenderView::initializeGL()
     createAnchorPointDraw();
     info_overlays.create(*basic_game);
     guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(), programs.plain);
+    // A video guide's frames are decoded after the draw that asks for them.
+    guide_host->setPictureChanged([this] { requestFrame(); });
 
     draw_active = true;
     rig_mode = rigModes::kBones;

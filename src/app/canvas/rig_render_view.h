@@ -404,6 +404,8 @@ public:
     void tryInstantRefreshPose();
     // Builds afresh against the engine state's current managers; clears the selections.
     void tryInstantCreatePose();
+    // The next character posed with no region weighted is reported: another project is open.
+    void warnOfWeightingAgain() { weighting_warned = false; }
     // Default FK motors for bones without a motor, keyed at the current frame.
     void installDefaultMotors();
 
@@ -718,6 +720,8 @@ private:
     // The character's pieces (rig_canvas_pose.cpp).
     renderPoseMeshEntity* buildPoseEntity();
     void attachMotorManagers(renderPoseMeshEntity& entity);
+    // Tells the user once a character is posed with no region weighted: the same character
+    // built again (a clip switched back, a tool window closed) is not reported again.
     void warnWhenUnweighted();
     textureObject* loadCharacterPicture();
     std::shared_ptr<textureObject> loadMap(const std::string& path);
@@ -748,6 +752,7 @@ private:
 
     bool cull_back_faces = true;
     bool center_on_pose = false;
+    bool weighting_warned = false;
     bool exec_transform_record = false;
     float record_transform_speed = 1.0f;
     std::vector<b2Vec2> record_mouse_pos;

@@ -5,6 +5,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/curve_keying.h"
+#include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "platform/ui_bridge.h"
 #include "state/engine_state_undo.h"
@@ -20,8 +21,30 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace engine_state = tvk::engine_state;
+
+namespace {
+
+// Why the motor cannot be tracked, and which motors can: those whose position tracking keys.
+std::string untrackableMotorText(const meshBonesMotor& motor)
+{
+    const char* const trackable[] = {"meshIKMotor",       "meshIKRotateMotor", "meshSmoothIKMotor",
+                                     "meshSmoothIKRotateMotor", "meshLegMotor", "meshFreeFKMotor",
+                                     "meshPinRopePhysicsMotor"};
+    std::string names;
+    for (std::size_t i = 0; i < std::size(trackable); ++i) {
+        if (i > 0) names += i + 1 == std::size(trackable) ? " or " : ", ";
+        names += dataExchangeWorker::displayNameOf(trackable[i]);
+    }
+    return "The selected motor, " + motor.getName() + " (" + dataExchangeWorker::displayNameOf(motor.getTypeName()) +
+           "), cannot be keyed from a tracked bone. Tracking needs one of these on the bone: " + names +
+           ". Install one with Install Motor on the Bones tab, select it and apply the tracking again.";
+}
+
+} // namespace
 
 TrackBoneDialog::TrackBoneDialog(rigMotorEdits& rigEdits, QWidget* parent) : QDialog(parent), rigEdits(rigEdits)
 {
@@ -116,7 +139,7 @@ void TrackBoneDialog::openForSelectedMotor()
     if (!motor) return tvk::ui_bridge::showErrorAlert("No Bone Selected!", "Cannot run Track Bone");
     if (!motor->acceptsKeySamples())
         return tvk::ui_bridge::showErrorAlert("Selected Bone Motor cannot be used for Tracking!",
-                                               "Cannot run Track Bone");
+                                               untrackableMotorText(*motor));
     const auto [start, end] = engine_state::getGlobalTimeRange();
     prepareData(start, end);
     exec();

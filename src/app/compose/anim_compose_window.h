@@ -50,7 +50,6 @@ protected:
     void moduleMouseDragged(const QPointF& point) override;
     void moduleMouseUp(const QPointF& point) override;
     void moduleScroll(int amount) override;
-    bool returnIsKey() const override { return true; }
     bool hasUndo() const override { return false; }
     // The bake takes a clip a frame, queued work runs on the next, and the preview plays.
     bool keepsDrawing() const override;

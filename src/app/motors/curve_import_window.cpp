@@ -1,7 +1,10 @@
 #include "app/motors/curve_import_window.h"
 
 #include "app/motors/motor_panel_hosts.h"
+#include "motors/scene/mesh_path_motor.h"
 #include "platform/ui_bridge.h"
+#include "state/engine_state.h"
+#include "state/posed_character_mesh.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -10,6 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 CurveImportWIndowController::CurveImportWIndowController(canvasPathDialogs& canvas, QWidget* parent)
     : QDialog(parent), canvas(canvas)
@@ -30,7 +36,8 @@ CurveImportWIndowController::CurveImportWIndowController(canvasPathDialogs& canv
     scaleText = new QLineEdit("100", this);
     scaleText->setObjectName("scaleText");
     scaleText->setValidator(new QDoubleValidator(scaleText));
-    scaleText->setToolTip("The curve's size on the path, in percent.");
+    scaleText->setToolTip("The curve's size on the path, in percent of its own units; offered as the size of "
+                          "the character.");
     importBtn = new QPushButton("Import", this);
     importBtn->setObjectName("importBtn");
     importBtn->setDefault(true);
@@ -38,6 +45,8 @@ CurveImportWIndowController::CurveImportWIndowController(canvasPathDialogs& canv
     cancelBtn->setObjectName("cancelBtn");
     cancelBtn->setAutoDefault(false);
     connect(importBtn, &QPushButton::clicked, this, &CurveImportWIndowController::importClick);
+    for (QComboBox* axis : {mapXCombo, mapYCombo})
+        connect(axis, &QComboBox::currentIndexChanged, this, &CurveImportWIndowController::offerScaleFittingTheCharacter);
     connect(cancelBtn, &QPushButton::clicked, this, &CurveImportWIndowController::cancelClick);
 
     auto* form = new QFormLayout;
@@ -53,8 +62,22 @@ CurveImportWIndowController::CurveImportWIndowController(canvasPathDialogs& canv
     layout->addLayout(buttons);
 }
 
+void CurveImportWIndowController::offerScaleFittingTheCharacter()
+{
+    const posedCharacterMesh* character = tvk::engine_state::getRenderPoseEntity();
+    const std::optional<glm::vec2> curve =
+        meshPathMotor::curveFileExtent(import_filename, mapXCombo->currentIndex(), mapYCombo->currentIndex());
+    if (!character || !curve) return;
+    const auto [low, high] = character->getPointsBounds();
+    const float characterSide = std::max(high.x - low.x, high.y - low.y);
+    const float curveSide = std::max(curve->x, curve->y);
+    if (!(characterSide > 0.0f) || !(curveSide > 0.0f)) return;
+    scaleText->setText(QString::number(100.0 * double(characterSide) / double(curveSide), 'g', 4));
+}
+
 void CurveImportWIndowController::runModal()
 {
+    offerScaleFittingTheCharacter();
     setWindowModality(Qt::ApplicationModal);
     show();
     raise();

@@ -2,9 +2,10 @@
 
 // The window that lays a curve file onto the selected path: which of the curve's coordinates
 // becomes the path's x and which its y, and the scale (in percent: 100 keeps the curve's
-// units). Import hands all of it to the main canvas, which reads the file into the path; a
-// file it cannot read is reported and the path stays as it was. The choices stay between
-// imports. Application-modal while shown; main thread only.
+// units), offered as the one that makes the curve as large as the character on those axes.
+// Import hands all of it to the main canvas, which reads the file into the path; a file it
+// cannot read is reported and the path stays as it was. The axes stay between imports.
+// Application-modal while shown; main thread only.
 
 #include <QDialog>
 
@@ -38,6 +39,9 @@ public slots:
 
 private:
     void closeOutWindow();
+    // The scale field gets the percent that makes the larger side of the curve's box the
+    // larger side of the character's; it keeps its text when either box is unknown or empty.
+    void offerScaleFittingTheCharacter();
 
     canvasPathDialogs& canvas;
     std::string import_filename;

@@ -16,15 +16,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kGuideRowHeight = 56;
 constexpr int kSheetEnded = -1002;
+// Copies of one file name a project folder may hold: "clip.mp4", "clip 2.mp4" and so on.
+constexpr int kMostCopiesOfOneName = 1000;
 
 } // namespace
 
@@ -100,23 +102,29 @@ QString GuideInstallWindowController::secondaryTextForCell(const ImageTextCell&,
 
 std::string GuideInstallWindowController::copyIntoProject(const std::string& picked)
 {
-    // A unique name made by the system, so two copies of one file never meet.
-    std::string name = tvk::engine_state::getProjectPath() + "/asset..XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    std::string failure;
+    // The copy is named after the picked file, numbered when the folder holds that name
+    // already. Making the file takes the name, so two copies never meet; it gets the mode
+    // the user's umask gives new files.
+    const std::string fileName = getFileNameFromPath(picked);
+    const std::string extension = getFileExtension(fileName);
+    const std::string stem = removeFileExtension(fileName);
+    const std::string folder = tvk::engine_state::getProjectPath() + "/";
     std::string target;
+    int fd = -1;
+    for (int number = 1; fd < 0 && number <= kMostCopiesOfOneName; ++number) {
+        target = folder + stem + (number > 1 ? " " + std::to_string(number) : "") +
+                 (extension.empty() ? "" : "." + extension);
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    std::string failure;
     if (fd < 0) {
         failure = "No file could be made in the project folder.";
     } else {
         ::close(fd);
-        target = name + "." + getFileExtension(getFileNameFromPath(picked));
-        std::error_code error;
-        std::filesystem::rename(name, target, error);
-        if (error) {
-            failure = "The copy could not be named: " + error.message() + ".";
-            std::filesystem::remove(name, error);
-        } else if (!fileCopy(picked, target)) {
+        if (!fileCopy(picked, target)) {
             failure = "The file could not be copied into the project folder.";
+            std::error_code error;
             std::filesystem::remove(target, error);
         }
     }

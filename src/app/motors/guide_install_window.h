@@ -1,9 +1,9 @@
 #pragma once
 
 // The sheet listing the two guide kinds. Choosing one asks for a picture (png) or a video
-// (mov, mp4, m4v, 3gp); the chosen file is copied into the project folder under a name of its
-// own ("asset." and six unique characters, then its extension) and a guide of that kind is
-// added showing the copy, as one undo step. A copy that fails is reported and adds nothing.
+// (mov, mp4, m4v, 3gp); the chosen file is copied into the project folder under its own name,
+// numbered when the folder has that name already ("clip.mp4", "clip 2.mp4"), and a guide of
+// that kind is added showing the copy, as one undo step. A copy that fails is reported and adds nothing.
 // Either way the sheet ends; "Cancel" ends it at once. Main thread only.
 
 #include "app/controls/outline_cells.h"

@@ -52,7 +52,9 @@ public:
 // The project's undo as the window runs it: the snapshot goes back and every page follows.
 class projectUndo {
 public:
-    virtual void undoOrRedo(bool undo) = 0;
+    // The project as the newest undo step holds it, that step taken off the list as Undo takes
+    // it; the status bar says what was done, not that a change was undone.
+    virtual void restoreNewestStep(const std::string& done) = 0;
 
     virtual ~projectUndo() = default;
 };

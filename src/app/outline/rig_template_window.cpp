@@ -157,7 +157,9 @@ bool RigTemplateGLView::exportTemplateFile(const std::string& path)
         std::lock_guard<std::mutex> hold(draw_lock);
         written = getModule() && getModule()->exportTemplateFile(path);
     }
-    if (!written)
+    if (written)
+        tvk::ui_bridge::showInfoAlert("Rig Template Exported", "The rig template was written to " + path + ".");
+    else
         tvk::ui_bridge::showErrorAlert("Unable to Save", "The rig template could not be written to " + path + ".");
     return written;
 }
@@ -169,8 +171,10 @@ bool RigTemplateGLView::importLoadedTemplate()
         engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART)
         return false;
     bool staged = false;
+    std::size_t bones = 0;
     {
         std::lock_guard<std::mutex> hold(draw_lock);
+        bones = module->importTemplate->getRoot()->getAllBoneNames().size();
         staged = engine_state::stageRigTemplateImport(module->importTemplate->getRoot(),
                                             module->importTemplate->getBoneRegionsMap());
     }
@@ -181,7 +185,8 @@ bool RigTemplateGLView::importLoadedTemplate()
     // The module shows the rig's bones in Export: it stops drawing before they are replaced.
     setActive(false);
     // Restored as Undo restores a snapshot; the step before stays on the undo list.
-    undo.undoOrRedo(true);
+    undo.restoreNewestStep("Imported the rig template's " + std::to_string(bones) + (bones == 1 ? " bone" : " bones") +
+                           "; Edit > Undo brings back the rig as it was");
     engine_state::clearRedoStack(engine_state::UNDO_RIG);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/window_placement.h"
 #include "widgets/screenx.h"
+#include "widgets/ui/qt_keys.h"
 #include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
@@ -147,8 +148,9 @@ void ParticleGLView::keyPressEvent(QKeyEvent* event)
         QVParticlesToolModule* module = getModule();
         if (!module || !module->screen || module->computing)
             return;
-        if (hostCharacter(*event) == 127 && !(event->modifiers() & Qt::ControlModifier)) {
-            if (!module->screen->keyCallbackEvent(259, 0, 1, 0))
+        const bool erases = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+        if (erases && !(event->modifiers() & Qt::ControlModifier)) {
+            if (!nanogui::sendKeyPress(*module->screen, *event))
                 module->deleteSelection();
             return;
         }

@@ -39,11 +39,10 @@ protected:
     void moduleMouseDragged(const QPointF& point) override;
     void moduleMouseUp(const QPointF& point) override;
     void moduleScroll(int amount) override;
-    bool returnIsKey() const override { return true; }
     // Hovering moves reach the graph too: the creation menu opens its categories under the
     // pointer.
     void mouseMoveEvent(QMouseEvent* event) override;
-    // Nothing while a run computes; Backspace deletes the selection unless a text box takes it.
+    // Nothing while a run computes; Backspace and Delete delete the selection unless a text box takes it.
     void keyPressEvent(QKeyEvent* event) override;
     // Keys without Control are the view's own while it has the focus.
     bool event(QEvent* event) override;

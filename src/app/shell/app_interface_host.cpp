@@ -16,6 +16,16 @@
 
 int qtInterfaceHost::runAlert(tvk::ui_bridge::alertRequest& request)
 {
+    // One that only informs waits for the long work holding the window (a save, say): its
+    // status and banner go when the work is done, not when the alert is closed.
+    MainWindowController* window = getMainWindowController();
+    if (window && window->isBusy() && request.buttons.size() <= 1 && !request.hasTextField) {
+        window->runAfterLongOperation([request]() mutable {
+            alertDialog dialog(request, QApplication::activeWindow());
+            dialog.exec();
+        });
+        return 0;
+    }
     alertDialog dialog(request, QApplication::activeWindow());
     dialog.exec();
     if (request.hasTextField) request.fieldText = dialog.fieldText().toStdString();

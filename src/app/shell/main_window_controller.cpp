@@ -73,6 +73,7 @@
 #include <QWindow>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -739,5 +740,15 @@ bool MainWindowController::runLongOperation(const QString& label, const std::fun
         if (hadKeyboard && hadKeyboard->isVisible() && !QApplication::activeWindow()) hadKeyboard->activateWindow();
     }
     busy = false;
+    for (std::function<void()>& deferred : std::exchange(after_long_operation, {}))
+        tvk::dispatch::mainAsync(std::move(deferred));
     return result;
+}
+
+void MainWindowController::runAfterLongOperation(std::function<void()> work)
+{
+    if (busy)
+        after_long_operation.push_back(std::move(work));
+    else
+        tvk::dispatch::mainAsync(std::move(work));
 }

@@ -15,6 +15,8 @@
 // page; its items are QActions named by their identifier ("MAIN_APP_TOOLBAR_EXPORT_ID", ...),
 // made anew each time one is inserted.
 
+#include "state/undo_context.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -148,9 +150,10 @@ public:
     // alert and the project stays as it was.
     void restoreProject(const std::string& archivePath, int position);
 
-    // Undo and redo of the present main mode; with a custom callback set, the callback gets
-    // true for undo and false for redo instead, and nothing else happens.
-    void undoOrRedoOperation(bool undo);
+    // Undo and redo of the present main mode, said in the status bar (with done, when given,
+    // in place of what an undo says); with a custom callback set, the callback gets true for
+    // undo and false for redo instead, and nothing else happens.
+    void undoOrRedoOperation(bool undo, const QString& done = QString());
     void setCustomUndoRedoCallback(const std::function<void(bool)>& callback);
     void clearCustomUndoRedoCallback();
     // The selection and rig notifications the views refresh on.
@@ -308,6 +311,10 @@ public:
     float getProgressValue() const { return progressValue; }
     // True while a long operation holds the window.
     bool isBusy() const { return busy; }
+    // Runs the work from the main queue once the long operation under way is over (queues it
+    // at once when none runs): an alert opened meanwhile would run inside the operation's wait,
+    // which cannot end before it is closed, and under the operation's dialog once that shows.
+    void runAfterLongOperation(std::function<void()> work);
 
 public slots:
     // Menu commands, named as the hot keys call them.
@@ -543,4 +550,9 @@ private:
     bool firstTimeRun = false;
     bool activationQueued = false;
     bool busy = false;
+    std::vector<std::function<void()>> after_long_operation;
 };
+
+// The page whose undo steps the context holds, as the Edit menu's pages are named.
+const char* undoPageName(tvk::engine_state::undoContext context);
+

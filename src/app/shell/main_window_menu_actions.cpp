@@ -302,9 +302,15 @@ void MainWindowController::myAnimMenuAddCurKeyFrameKnots()
 void MainWindowController::myAnimMenuSoundKnots()
 {
     soundMotorManager* sounds = engine_state::getSoundMotorManager();
-    if (!sounds || sounds->getMotors().empty()) return;
+    if (!sounds || sounds->getMotors().empty()) {
+        statusBar()->showMessage("The clip has no sound motor to key");
+        return;
+    }
     KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
     if (keys->addInterpolateManager(sounds->getMotors().front())) keys->createEditorViews();
+    // The row starts empty: the sounds are keyed through it.
+    statusBar()->showMessage("The \"sound\" row is on the Keys/Knots timeline: choose a cell of it, then the key "
+                             "button to play a sound at that frame");
 }
 
 void MainWindowController::myAnimMenuCopyKnots()

@@ -146,6 +146,25 @@ const QString kStopPlayback = "Stop playback first.";
 const QString kFinishEdit = "Finish the edit on the canvas first (the mode's Done button).";
 const QString kDrawRigFirst = "add regions and draw bones on the Rig page first.";
 
+// Each page keeps undo steps of its own, and choosing a page clears them all: a page with none
+// to undo (or redo) says so and names the pages that have some.
+QString nothingOnThisPage(bool undo, int32_t mode)
+{
+    const engine_state::undoContext here = engine_state::undoContextOfMode(mode);
+    QStringList others;
+    for (const engine_state::undoContext page :
+         {engine_state::UNDO_TEXTURE, engine_state::UNDO_RIG, engine_state::UNDO_ANIMATION})
+        if (page != here && (undo ? engine_state::hasUndoState(page) : engine_state::hasRedoState(page)))
+            others << QString("the %1 page").arg(undoPageName(page));
+    const QString action = undo ? "undo" : "redo";
+    QString said = QString("Nothing to %1 on the %2 page").arg(action, undoPageName(here));
+    if (!others.isEmpty())
+        said += QString("; each page keeps its own changes: %1 on %2").arg(action, others.join(" or "));
+    else
+        said += "; choosing a page starts undo afresh";
+    return said + ".";
+}
+
 // Why the window's menu item may not be chosen now, as its tip and the status bar say it;
 // empty when it may. poseableRig: the engine holds a rig the Animate page can pose.
 QString refusalOf(const MainWindowController& window, const QAction* item, bool poseableRig)
@@ -187,10 +206,11 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
 
     switch (ruleOf(item->objectName())) {
     case itemRule::undo:
-        return !engine_state::hasUndoState(engine_state::undoContextOfMode(mode)) ? QString("Nothing to undo on this page.") : byMode(ok);
+        return !engine_state::hasUndoState(engine_state::undoContextOfMode(mode)) ? nothingOnThisPage(true, mode)
+                                                                                 : byMode(ok);
     case itemRule::redo:
         // The path and warp edits leave redo on.
-        if (!engine_state::hasRedoState(engine_state::undoContextOfMode(mode))) return "Nothing to redo on this page.";
+        if (!engine_state::hasRedoState(engine_state::undoContextOfMode(mode))) return nothingOnThisPage(false, mode);
         if (animating) return playing ? kStopPlayback : rigMode == rigModes::kDeformEdit ? kFinishEdit : ok;
         return byMode(ok);
     case itemRule::openSaveRestore:

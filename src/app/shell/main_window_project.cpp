@@ -207,6 +207,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     }
     // The old character poses the rig and managers the restore has just replaced.
     rig_render_view->removePoseAnimRender();
+    rig_render_view->warnOfWeightingAgain();
     clearProjectEditingState();
 
     std::string name = kDefaultClip;
@@ -419,6 +420,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
 
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
+    rig_render_view->warnOfWeightingAgain();
     clearProjectEditingState();
     engine_state::setProjectPath(folder);
     engine_state::createNewProject(folder, std::move(grid));
@@ -511,17 +513,16 @@ void MainWindowController::myRedoWorker()
     undoOrRedoOperation(false);
 }
 
-namespace {
-
-// The page a mode's undo steps belong to, as the View menu names it.
-const char* pageName(int32_t mode)
+const char* undoPageName(tvk::engine_state::undoContext context)
 {
-    switch (engine_state::undoContextOfMode(mode)) {
+    switch (context) {
     case engine_state::UNDO_TEXTURE: return "Meshing";
     case engine_state::UNDO_RIG: return "Rig";
     default: return "Animate";
     }
 }
+
+namespace {
 
 // The steps an undo (or a redo) of the mode's page can still take.
 std::size_t stepsLeft(bool undo, int32_t mode)
@@ -534,7 +535,7 @@ std::size_t stepsLeft(bool undo, int32_t mode)
 // What an undo or redo did, for the status bar.
 QString undoSummary(bool undo, int32_t mode, std::size_t stepsBefore)
 {
-    const QString page = QString("the %1 page").arg(pageName(mode));
+    const QString page = QString("the %1 page").arg(undoPageName(engine_state::undoContextOfMode(mode)));
     const std::size_t left = stepsLeft(undo, mode);
     if (stepsBefore == 0) return QString("Nothing to %1 on %2").arg(undo ? "undo" : "redo", page);
     // A snapshot that could not be read back stays on its list, and nothing changed.
@@ -548,7 +549,7 @@ QString undoSummary(bool undo, int32_t mode, std::size_t stepsBefore)
 
 } // namespace
 
-void MainWindowController::undoOrRedoOperation(bool undo)
+void MainWindowController::undoOrRedoOperation(bool undo, const QString& done)
 {
     std::string clip = engine_state::getActiveClipName();
     if (clip.empty()) clip = kDefaultClip;
@@ -578,7 +579,7 @@ void MainWindowController::undoOrRedoOperation(bool undo)
         resetBoneEditSegmentControl();
     }
     activateCanvasOfMode();
-    tellUser(undoSummary(undo, mode, stepsBefore));
+    tellUser(done.isEmpty() ? undoSummary(undo, mode, stepsBefore) : done);
 }
 
 void MainWindowController::sendGlobalRefreshMsgs()

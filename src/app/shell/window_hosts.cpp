@@ -306,9 +306,9 @@ void windowExportChoices::openGameExportTool()
     window.showGameExportToolWindow();
 }
 
-void windowUndo::undoOrRedo(bool undo)
+void windowUndo::restoreNewestStep(const std::string& done)
 {
-    window.undoOrRedoOperation(undo);
+    window.undoOrRedoOperation(true, QString::fromStdString(done));
 }
 
 namespace {

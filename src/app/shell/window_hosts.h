@@ -115,7 +115,7 @@ private:
 class windowUndo final : public projectUndo {
 public:
     explicit windowUndo(MainWindowController& window) : window(window) {}
-    void undoOrRedo(bool undo) override;
+    void restoreNewestStep(const std::string& done) override;
 
 private:
     MainWindowController& window;

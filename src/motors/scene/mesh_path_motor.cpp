@@ -163,6 +163,22 @@ void meshPathMotor::setStraightHandles(int a, const glm::vec2& pa, int b, const 
     points[handleTime(a, b, 0.75f)] = lerpv(pa, pb, 0.75f);
 }
 
+std::optional<glm::vec2> meshPathMotor::curveFileExtent(const std::string& path, int xAxis, int yAxis)
+{
+    rapidjson::Document doc;
+    std::vector<curveSample> samples;
+    std::string why;
+    if (!dataExSerialize::parseJson(doc, readFileToString(path), &why) || !readCurveSamples(doc, samples, why))
+        return std::nullopt;
+    glm::vec2 low(axisOf(samples.front().point, xAxis), axisOf(samples.front().point, yAxis)), high = low;
+    for (const curveSample& sample : samples) {
+        const glm::vec2 point(axisOf(sample.point, xAxis), axisOf(sample.point, yAxis));
+        low = glm::min(low, point);
+        high = glm::max(high, point);
+    }
+    return high - low;
+}
+
 bool meshPathMotor::importCurveData(const std::string& path, int xAxis, int yAxis, int start, int end, float scale)
 {
     rapidjson::Document doc;

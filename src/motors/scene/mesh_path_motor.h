@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -81,6 +82,9 @@ public:
     // along the tangents. False, with a message and the path unchanged, for a file that is not
     // such an object or holds no entry.
     bool importCurveData(const std::string& path, int xAxis, int yAxis, int start, int end, float scale);
+    // The width and height, in the file's units, of the curve file's points on the two axes;
+    // nullopt for a file importCurveData would refuse.
+    static std::optional<glm::vec2> curveFileExtent(const std::string& path, int xAxis, int yAxis);
 
     // The position at frame t; times must be this path's getTimes().
     glm::vec2 getPosAtTime(int t, const std::vector<int>& times) const;

@@ -59,6 +59,16 @@ engine_state::compositeClipEntry* findPiece(const std::string& composite, int id
     return nullptr;
 }
 
+// A piece plays frames of its clip: its start and end are kept inside the clip's range, the end
+// not before the start.
+void keepInsideClip(engine_state::compositeClipEntry& piece)
+{
+    const meshAnimClip* clip = engine_state::findAnimClip(piece.clip);
+    if (!clip) return;
+    piece.start = std::clamp(piece.start, int32_t(clip->start_time), int32_t(clip->end_time));
+    piece.end = std::clamp(piece.end, piece.start, int32_t(clip->end_time));
+}
+
 nanogui::Button* iconButton(nanogui::Widget* parent, int icon, int fontSize, const std::string& tip,
                             std::function<void()> action)
 {
@@ -227,22 +237,28 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
     nanogui::TextBox* endBox = frameBox(line, piece.end);
 
     const auto restart = [this] { startCompositePlayer(getSelectedCompositeClip()); };
-    combo->setCallback([compositeName, id, restart](int chosen) {
-        engine_state::compositeClipEntry* found = findPiece(compositeName, id);
+    // What the boxes show is the piece as kept, inside its clip.
+    const auto edit = [compositeName, id, restart, startBox, endBox](auto change) {
+        if (engine_state::compositeClipEntry* found = findPiece(compositeName, id)) {
+            change(*found);
+            keepInsideClip(*found);
+            startBox->setValue(std::to_string(found->start));
+            endBox->setValue(std::to_string(found->end));
+        }
+        restart();
+    };
+    combo->setCallback([edit](int chosen) {
         const std::vector<std::string> current = projectClipNames();
-        if (found && chosen >= 0 && chosen < int(current.size())) found->clip = current[size_t(chosen)];
-        restart();
+        edit([&](engine_state::compositeClipEntry& piece) {
+            if (chosen >= 0 && chosen < int(current.size())) piece.clip = current[size_t(chosen)];
+        });
     });
-    startBox->setCallback([compositeName, id, restart](const std::string& text) {
-        if (engine_state::compositeClipEntry* found = findPiece(compositeName, id))
-            found->start = parsedFrame(text, found->start);
-        restart();
+    startBox->setCallback([edit](const std::string& text) {
+        edit([&](engine_state::compositeClipEntry& piece) { piece.start = parsedFrame(text, piece.start); });
         return true;
     });
-    endBox->setCallback([compositeName, id, restart](const std::string& text) {
-        if (engine_state::compositeClipEntry* found = findPiece(compositeName, id))
-            found->end = parsedFrame(text, found->end);
-        restart();
+    endBox->setCallback([edit](const std::string& text) {
+        edit([&](engine_state::compositeClipEntry& piece) { piece.end = parsedFrame(text, piece.end); });
         return true;
     });
     const auto move = [this, compositeName, id, restart](int step) {

@@ -325,6 +325,7 @@ void QVMocapModule::reloadCharacter()
 {
     const bool first = !targetEntity;
     rebuildTargetEntity();
+    if (targetClipLabel) targetClipLabel->setCaption(engine_state::getActiveClipName());
     if (first) {
         const auto [start, end] = engine_state::getGlobalTimeRange();
         charStart = float(start);

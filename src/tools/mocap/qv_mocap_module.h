@@ -150,6 +150,8 @@ public:
     void wheel(int steps);
 
     // Operations of the windows.
+    // The clips of the motion file (an FBX file may hold several, a BVH file holds one) and the
+    // project's clip the transfer keys.
     void reloadClipData();
     void loadBindSettings();
     void refreshBindingPanel();
@@ -229,6 +231,8 @@ public:
     nanogui::Slider* detailSlider = nullptr;
     nanogui::ListBox* errorList = nullptr;
     nanogui::ComboBox* clipCombo = nullptr;
+    // The project's clip a transfer keys: the one open on the animating page.
+    nanogui::Label* targetClipLabel = nullptr;
     nanogui::ComboBox* poseCombo = nullptr;
     nanogui::CheckBox* justRootCheckBox = nullptr;
 

@@ -13,6 +13,7 @@
 #include "capture/mocap_bind.h"
 #include "capture/mocap_transfer_bridge.h"
 #include "document/undo_snapshots.h"
+#include "foundation/file_util.h"
 #include "foundation/string_util.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
@@ -129,6 +130,7 @@ void QVMocapModule::createUI()
     clipCombo->setFontSize(kMocapFont);
     clipCombo->setFixedWidth(150);
     clipCombo->setEnabled(false);
+    clipCombo->setTooltip("The motion clips of the imported file");
     // The bar sits at the view's right edge: the lists open towards the view.
     clipCombo->setSide(nanogui::Popup::Side::Left);
     mocapLabel(clipRow, "Pose:");
@@ -141,6 +143,10 @@ void QVMocapModule::createUI()
         if (!character || !bind) return;
         character->poseMode = bind->poseMode = index == 1 ? 1 : 0;
     });
+    mocapLabel(clipRow, "Into:");
+    targetClipLabel = mocapLabel(clipRow, "", "sans-bold");
+    targetClipLabel->setColor(kYellow);
+    targetClipLabel->setTooltip("The project's clip the transfer keys: the one open on the animating page");
 
     playbackButtonWindow = mocapWindow(root, "");
     mocapButton(gridPanel(playbackButtonWindow, 3, 5, 10), "Playback Params", 0x2692, [this] {
@@ -446,8 +452,10 @@ void QVMocapModule::loadBindSettings()
 
 void QVMocapModule::reloadClipData()
 {
-    // Clips come with FBX motions only; a BVH file holds one motion.
-    clipCombo->setItems({});
+    targetClipLabel->setCaption(engine_state::getActiveClipName());
+    // A choice of clips comes with FBX motions only; a BVH file holds one motion, named by it.
+    clipCombo->setItems(character && bind ? std::vector<std::string>{removeFileExtension(getFileNameFromPath(bind->getName()))}
+                                          : std::vector<std::string>{});
     clipCombo->setEnabled(false);
     clipCombo->setCallback(nullptr);
     auto* fbxPlayer = character ? dynamic_cast<FBXUtils::FbxPlayer*>(character->player.get()) : nullptr;

@@ -78,9 +78,10 @@ void QVParticlesToolModule::createWidgetsUI()
     new nanogui::Label(stats, "Statistics:", "sans-bold", int(20 * s));
     auto* lines = new nanogui::Widget(stats);
     lines->setLayout(column());
+    graphClipLabel = new nanogui::Label(lines, "", "sans", int(20 * s));
     nodesLabel = new nanogui::Label(lines, "None", "sans", int(20 * s));
     avgParticlesLabel = new nanogui::Label(lines, "None", "sans", int(20 * s));
-    for (nanogui::Label* label : {nodesLabel, avgParticlesLabel})
+    for (nanogui::Label* label : {graphClipLabel, nodesLabel, avgParticlesLabel})
         label->setColor(nanogui::Color(1.0f, 1.0f, 0.3f, 1.0f));
 
     auto* buttons = new nanogui::Widget(statsWindow);
@@ -213,6 +214,8 @@ void QVParticlesToolModule::updateStatistics()
             sum += solver->getParticleCache().countFrameParticles(f);
         total += sum / frames;
     }
+    if (graphClipLabel)
+        graphClipLabel->setCaption("Graph of the clip " + engine_state::getActiveClipName());
     if (nodesLabel)
         nodesLabel->setCaption("Nodes: " + std::to_string(manager->getObjects().size()));
     if (avgParticlesLabel)

@@ -165,6 +165,8 @@ public:
     nanogui::Window* spriteWindow = nullptr;
     nanogui::Window* meshPickWindow = nullptr;
     nanogui::Window* statsWindow = nullptr;
+    // Each clip has a graph of its own: the one shown is the open clip's.
+    nanogui::Label* graphClipLabel = nullptr;
     nanogui::Label* nodesLabel = nullptr;
     nanogui::Label* avgParticlesLabel = nullptr;
     nanogui::Button* runButton = nullptr;

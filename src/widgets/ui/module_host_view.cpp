@@ -208,28 +208,21 @@ char16_t moduleHostView::hostCharacter(const QKeyEvent& event)
     return text.size() == 1 ? char16_t(text.at(0).unicode()) : char16_t(0);
 }
 
-void moduleHostView::sendCharacter(nanogui::ScreenX& screen, char16_t c, bool returnIsKey)
+bool moduleHostView::event(QEvent* event)
 {
-    switch (c) {
-    case kDeleteCharacter:
-        screen.keyCallbackEvent(259, 0, kPress, 0);
-        return;
-    case kLeftArrowCharacter:
-        screen.keyCallbackEvent(263, 0, kPress, 0);
-        return;
-    case kRightArrowCharacter:
-        screen.keyCallbackEvent(262, 0, kPress, 0);
-        return;
-    case kKeypadEnterCharacter:
-        screen.keyCallbackEvent(3, 0, kPress, 0);
-        return;
-    default:
-        break;
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool control = key.modifiers() & Qt::ControlModifier;
+        // Escape is the window's, which it closes.
+        const bool editingKey = (!control && key.key() != Qt::Key_Escape) || key.key() == Qt::Key_A ||
+                                key.key() == Qt::Key_C || key.key() == Qt::Key_V || key.key() == Qt::Key_X;
+        nanogui::ScreenX* s = screen();
+        if (editingKey && s && s->editsText()) {
+            event->accept();
+            return true;
+        }
     }
-    if (c == kReturnCharacter && returnIsKey)
-        screen.keyCallbackEvent(257, 0, kPress, 0);
-    else
-        screen.charCallbackEvent(c);
+    return BaseOpenGLRenderView::event(event);
 }
 
 void moduleHostView::keyPressEvent(QKeyEvent* event)
@@ -246,10 +239,6 @@ void moduleHostView::keyPressEvent(QKeyEvent* event)
         return;
     }
     std::lock_guard<std::mutex> hold(draw_lock);
-    nanogui::ScreenX* s = screen();
-    if (!s)
-        return;
-    const char16_t c = hostCharacter(*event);
-    if (c != 0)
-        sendCharacter(*s, c, returnIsKey());
+    if (nanogui::ScreenX* s = screen())
+        nanogui::sendKeyPress(*s, *event);
 }

@@ -3,10 +3,11 @@
 // The OpenGL view every tool module lives in: it creates the module once its context exists,
 // draws one module frame per timer tick while active (a host that calls drawOnRequest draws
 // on input, on a reload, when the clip's current frame moves and while keepsDrawing holds
-// instead), and turns Qt's mouse, wheel and key
-// events into the widget screen's events first and the module's own handlers second. Every
-// entry point holds the view's draw lock, so frames and events never overlap. Points handed
-// to the screen and the handlers are view points with the origin at the top left.
+// instead), and turns Qt's mouse and wheel events into the widget screen's events first and the
+// module's own handlers second, and key presses into the screen's keys (nanogui::sendKeyPress),
+// but for Ctrl+Z, which runs the project's undo. Every entry point holds the view's draw lock,
+// so frames and events never overlap. Points handed to the screen and the handlers are view
+// points with the origin at the top left.
 // Main thread only.
 
 #include "render/ui/base_opengl_render_view.h"
@@ -47,14 +48,11 @@ public:
     QVBaseProcessModule* getStartModule() const { return start_module.get(); }
     const b2Vec2& getWinMousePos() const { return win_mouse_pos; }
 
-    // The module's character for a key event, taken without modifiers as typed on the
-    // keyboard: 127 for backspace, 0xF702 and 0xF703 for the left and right arrows, 3 for the
-    // keypad's Enter, 13 for return, otherwise the typed text. 0 when the event types nothing
-    // or several characters.
+    // The character of a key event as the views' own shortcuts read it, taken without modifiers
+    // as typed on the keyboard: 127 for backspace, 0xF702 and 0xF703 for the left and right
+    // arrows, 3 for the keypad's Enter, 13 for return, otherwise the typed text. 0 when the
+    // event types nothing or several characters.
     static char16_t hostCharacter(const QKeyEvent& event);
-    // What the screen receives for that character: backspace, the arrows and the keypad's Enter
-    // as key presses, return too when returnIsKey, anything else as a typed character.
-    static void sendCharacter(nanogui::ScreenX& screen, char16_t c, bool returnIsKey);
 
 protected:
     virtual std::unique_ptr<QVBaseProcessModule> createModule() = 0;
@@ -65,8 +63,6 @@ protected:
     virtual void moduleMouseDragged(const QPointF& point) {}
     virtual void moduleMouseUp(const QPointF& point) {}
     virtual void moduleScroll(int amount) {}
-    // Return reaches the screen as a key in the hosts that want it (the particle tool's).
-    virtual bool returnIsKey() const { return false; }
     // Ctrl+Z runs the project's undo in hosts that have it.
     virtual bool hasUndo() const { return true; }
     // The camera aspect set when the module is made, until the first frame.
@@ -83,6 +79,10 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // While a text box is edited, its keys go to it before any shortcut of the window (a tool
+    // window's are its main window's too): all but Escape and those with Control, and Control
+    // with A, C, V or X.
+    bool event(QEvent* event) override;
 
     std::unique_ptr<QVBaseProcessModule> start_module;
     bool is_active = true;

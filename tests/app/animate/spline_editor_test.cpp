@@ -12,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "support/armed_answers.h"
+#include "support/display_picture.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "tools/easing/qv_ease_functions.h"
@@ -310,10 +311,19 @@ TEST_F(SplineEditor, APressInTheRulerMovesTheCurrentFrameAndEasingAskForTwoKeys)
     EXPECT_EQ(engine_state::getCurrentTime(), 15) << "the label column picks no frame";
 
     click(pointAt(3));
+    waitIdle();
+    const QImage withoutHint = tvk::test::displayedPicture(curves->gl_view);
     curves->easeBtn->click();
     EXPECT_EQ(module().hintText, "At least 2 Key Knots need to be selected!");
     EXPECT_EQ(module().hintCountdown, 20);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return tvk::test::displayedPicture(curves->gl_view) != withoutHint; }))
+        << "the hint shows";
     screenshot("spline_editor_hint.png");
+    // Read, it goes though nothing else moves in the view.
+    EXPECT_TRUE(tvk::test::processEventsUntil(
+        [&] { return tvk::test::displayedPicture(curves->gl_view) == withoutHint; }))
+        << "the hint stays";
 }
 
 TEST_F(SplineEditor, TheExpressionDialogRewritesTheCurveAndRefusesAFormulaThatFailsChangingNothing)

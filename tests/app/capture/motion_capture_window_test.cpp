@@ -228,7 +228,23 @@ TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMot
     window->getMenuItem("animateTrackBone")->trigger();
     EXPECT_EQ(refused->informativeText, "Cannot run Track Bone");
 
+    // An FK motor, the one a bone gets by default, cannot be keyed from a tracked bone: the user
+    // is told which motors tracking needs.
     meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
+    meshBonesMotor* fk = nullptr;
+    for (meshBonesMotor* motor : motors->getMotors())
+        if (motor->getTypeName() == "meshFKMotor") fk = motor;
+    ASSERT_NE(fk, nullptr);
+    engine_state::setSelectedBoneMotor(fk);
+    auto untrackable = tvk::test::answerNextAlert("OK", QString(), "Selected Bone Motor cannot be used for Tracking!");
+    window->getMenuItem("animateTrackBone")->trigger();
+    EXPECT_EQ(untrackable->informativeText,
+              "The selected motor, " + fk->getName() +
+                  " (FK Motor), cannot be keyed from a tracked bone. Tracking needs one of these on the bone: IK "
+                  "Motor, IK Rotate Motor, Smooth IK Motor, Smooth IK Rotate Motor, Leg Motor, Free FK Motor or "
+                  "Pin Rope Motor. Install one with Install Motor on the Bones tab, select it and apply the "
+                  "tracking again.");
+
     std::string message;
     ASSERT_TRUE(meshBoneUtil::installMotorWithConditions(0.0f, motors, {engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone")}, "meshFreeFKMotor", message))
         << message;

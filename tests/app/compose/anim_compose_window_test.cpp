@@ -99,8 +99,7 @@ protected:
         pointer(QEvent::MouseButtonPress, QPointF(at.x(), at.y()), Qt::LeftButton, Qt::LeftButton);
         pointer(QEvent::MouseButtonRelease, QPointF(at.x(), at.y()), Qt::LeftButton, Qt::NoButton);
         frame();
-        for (int i = 0; i < 10; ++i) QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 10; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(view(), text);
         QTest::keyClick(view(), Qt::Key_Return);
         frame();

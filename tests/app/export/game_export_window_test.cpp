@@ -6,11 +6,14 @@
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/game_export_window.h"
 #include "app/rig_canvas_fixture.h"
+#include "app/controls/alert_dialog.h"
 #include "app/shell/main_mode_popover.h"
 #include "document/clip_operations.h"
 #include "export/export_preview_players.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_clip.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 #include "model/morph_shape.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
@@ -125,19 +128,19 @@ protected:
         const nanogui::Vector2i centre = widget->absolutePosition() + widget->size() / 2;
         clickAtView(QPointF(centre.x(), centre.y()));
     }
-    // The box's text replaced as typed: clicked, the cursor moved to its end, emptied, typed, Enter.
+    // The box's text replaced as typed: clicked, all of it selected, typed over, Return.
+    void typeOver(nanogui::TextBox* box, const QString& text)
+    {
+        const nanogui::Vector2i at = box->absolutePosition() + box->size() / 2;
+        clickAtView(QPointF(at.x(), at.y()));
+        QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(view(), text);
+        QTest::keyClick(view(), Qt::Key_Return);
+        viewFrame();
+    }
     void typeInto(nanogui::TextBox* box, const QString& text)
     {
-        const nanogui::Vector2i at =
-            box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
-        clickAtView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Backspace);
-        QTest::keyClicks(view(), text);
-        QTest::keyClick(view(), Qt::Key_Enter);
-        viewFrame();
+        typeOver(box, text);
         ASSERT_EQ(box->value(), text.toStdString());
     }
     // An item of the "Frame Operations" button's menu, chosen as the user does.
@@ -289,6 +292,43 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_TRUE(canvas->getDrawActive());
 }
 
+// A character nothing is weighted to is reported once: closing the window, which puts the clip
+// back and builds the same character again, does not bring the alert back.
+TEST_F(GameExportWindow, ClosingTheWindowDoesNotRepeatTheWeightingAlert)
+{
+    for (meshTriPackage* region : engine_state::getGlobalBoneComposition()->getTriPackages())
+        for (auto& [bone, weights] : region->getWeightMap())
+            std::fill(weights.begin(), weights.end(), 0.0f);
+    auto warned = tvk::test::answerNextAlert("OK", QString(), "No Bone Weighting");
+    canvas->tryInstantCreatePose();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        tvk::test::runQueued();
+        drawFrame();
+        return warned->shown;
+    }));
+
+    // Every alert from here on is counted and closed.
+    struct alertCounter : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (auto* alert = qobject_cast<alertDialog*>(watched); alert && event->type() == QEvent::Show) {
+                ++shown;
+                QMetaObject::invokeMethod(alert, "reject", Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } alerts;
+    qApp->installEventFilter(&alerts);
+    openFromChooser();
+    tool->closeOutWindow();
+    tvk::test::runQueued();
+    drawUntilBaked();
+    tvk::test::runQueued();
+    qApp->removeEventFilter(&alerts);
+    EXPECT_EQ(alerts.shown, 0);
+}
+
 TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAsItWas)
 {
     openFromChooser();
@@ -396,17 +436,7 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     typeInto(m->minTrianglesBox, "100");
     EXPECT_FALSE(m->updateButton->enabled());
     for (const auto& [typed, shown] : {std::pair{"500", "100"}, {"3", "10"}, {"40", "40"}}) {
-        const nanogui::Vector2i at =
-            m->resolutionBox->absolutePosition() +
-            nanogui::Vector2i(m->resolutionBox->width() - 3, m->resolutionBox->height() / 2);
-        clickAtView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 8; ++i)
-            QTest::keyClick(view(), Qt::Key_Backspace);
-        QTest::keyClicks(view(), typed);
-        QTest::keyClick(view(), Qt::Key_Enter);
-        viewFrame();
+        typeOver(m->resolutionBox, typed);
         EXPECT_EQ(m->resolutionBox->value(), shown) << typed;
         EXPECT_FLOAT_EQ(m->resolutionSlider->value(), std::stof(shown) / 100.0f) << typed;
     }
@@ -509,7 +539,14 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     clipChoice->setSelectedIndex(1);
     clipChoice->callback()(1);
     typeInto(static_cast<nanogui::TextBox*>(second->childAt(3)), "5");
-    typeInto(static_cast<nanogui::TextBox*>(second->childAt(5)), "8");
+    // An end past the clip's is kept at the clip's end, and the box says so.
+    auto* endBox = static_cast<nanogui::TextBox*>(second->childAt(5));
+    const int runEnd = engine_state::findAnimClip("run")->end_time;
+    ASSERT_LT(runEnd, 4040280);
+    typeOver(endBox, "4040280");
+    EXPECT_EQ(pieces[1].end, runEnd);
+    EXPECT_EQ(endBox->value(), std::to_string(runEnd));
+    typeInto(endBox, "8");
     EXPECT_EQ(pieces[1].clip, "run");
     EXPECT_EQ(pieces[1].start, 5);
     EXPECT_EQ(pieces[1].end, 8);

@@ -11,6 +11,7 @@
 #include "foundation/image_file.h"
 #include "motor_panel_fixture.h"
 #include "motors/scene/mesh_guide_motor.h"
+#include "support/display_picture.h"
 #include "support/event_wait.h"
 #include "support/report_capture.h"
 #include "support/test_movie.h"
@@ -22,6 +23,8 @@
 #include <QTabWidget>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace engine_state = tvk::engine_state;
 
@@ -69,13 +72,24 @@ protected:
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !sheet()->isVisible(); }));
         settle();
     }
-    // The asset files the project folder holds.
-    std::vector<std::string> assets() const
+    // The names of the guides' files and whether each is in the project folder with the mode
+    // the user's umask gives new files.
+    static std::vector<std::string> assetNames(const std::filesystem::path& folder)
     {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const auto expected = std::filesystem::perms(0666 & ~mask);
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("asset..", 0) == 0) names.push_back(entry.path().string());
-        std::sort(names.begin(), names.end());
+        for (meshGuideMotor* guide : guides().getMotors()) {
+            const std::filesystem::path asset = guide->getAssetFilename();
+            std::string name = asset.filename().string();
+            if (asset.parent_path() != folder) name += " outside the project folder";
+            if (!std::filesystem::exists(asset))
+                name += " missing";
+            else if ((std::filesystem::status(asset).permissions() & std::filesystem::perms::all) != expected)
+                name += " of another mode";
+            names.push_back(name);
+        }
         return names;
     }
 
@@ -118,15 +132,9 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     ASSERT_EQ(guides().getMotors().size(), 2u);
     EXPECT_EQ(guides().getMotors()[0]->getName(), "guide_1");
     EXPECT_EQ(guides().getMotors()[1]->getName(), "guide_2");
-    const std::vector<std::string> copies = assets();
-    ASSERT_EQ(copies.size(), 2u);
-    for (const std::string& copy : copies) {
-        const std::string name = std::filesystem::path(copy).filename().string();
-        EXPECT_EQ(name.size(), std::string("asset..XXXXXX.png").size()) << name;
-        EXPECT_EQ(name.substr(name.size() - 4), ".png") << name;
-        EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(picture));
-    }
-    EXPECT_NE(guides().getMotors()[0]->getAssetFilename(), guides().getMotors()[1]->getAssetFilename());
+    EXPECT_EQ(assetNames(folder), (std::vector<std::string>{"green.png", "green 2.png"}));
+    for (meshGuideMotor* guide : guides().getMotors())
+        EXPECT_EQ(std::filesystem::file_size(guide->getAssetFilename()), std::filesystem::file_size(picture));
     EXPECT_TRUE(std::filesystem::exists(picture)) << "the user's file stays where it was";
     ASSERT_TRUE(outline()->indexOfKey("guide_1", "motorNameData").isValid());
     // The canvas shows the picture.
@@ -141,11 +149,26 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     const std::filesystem::path movie = outside / "clip.mp4";
     ASSERT_TRUE(tvk::test::writeCounterMovie(movie.string(), 10, 10, 64, 48, 5));
     tvk::test::captureReports();
+    const tvk::test::PumpedMainQueue pump;
     install(1, movie.string());
     tvk::test::takeReports();
     ASSERT_EQ(guides().getMotors().size(), 3u);
     auto* clip = dynamic_cast<meshGuideVideo*>(guides().getMotors()[2]);
     ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(assetNames(folder), (std::vector<std::string>{"green.png", "green 2.png", "clip.mp4"}));
+    // Its first frame reaches the display once decoded, with no input to draw it: the counter
+    // movie's black over much of the canvas, whose own ground is gray.
+    const auto videoOnDisplay = [&] {
+        const QImage shown = tvk::test::displayedPicture(canvas);
+        int black = 0, all = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+            for (int x = 0; x < shown.width(); x += 4, ++all) {
+                const QColor c = shown.pixelColor(x, y);
+                black += c.red() < 16 && c.green() < 16 && c.blue() < 16;
+            }
+        return black * 5 > all;
+    };
+    EXPECT_TRUE(tvk::test::processEventsUntil(videoOnDisplay)) << "the video guide shows no picture";
     tvk::test::clickRow(outline(), clip->getName());
     settle();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return panel()->settingsMotorBtn->isVisible(); }));

@@ -20,6 +20,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
 #include "render/render_pose_mesh_entity.h"
+#include "state/posed_character_mesh.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "support/report_capture.h"
@@ -184,6 +185,11 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     EXPECT_EQ(importWindow()->getImportFilename(), file.string());
     EXPECT_EQ(importWindow()->mapXCombo->currentText(), "X");
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Z");
+    // The scale offered makes the curve's box, 6 by 0 on X and Z, as large as the character's.
+    const auto [low, high] = engine_state::getRenderPoseEntity()->getPointsBounds();
+    const double side = std::max(high.x - low.x, high.y - low.y);
+    const auto offered = [&] { return importWindow()->scaleText->text().toDouble(); };
+    EXPECT_NEAR(offered(), 100.0 * side / 6.0, 1e-3 * 100.0 * side / 6.0);
 
     // Cancel reads nothing.
     clickWidget(importWindow()->cancelBtn);
@@ -202,6 +208,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     importWindow()->mapYCombo->setFocus();
     QTest::keyClick(importWindow()->mapYCombo, Qt::Key_Up);
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
+    EXPECT_NEAR(offered(), 100.0 * side / 8.0, 1e-3 * 100.0 * side / 8.0) << "6 by 8 on X and Y";
     QTest::mouseDClick(importWindow()->scaleText, Qt::LeftButton);
     importWindow()->scaleText->selectAll();
     QTest::keyClicks(importWindow()->scaleText, "200");

@@ -16,6 +16,8 @@
 #include "particles/particle_cache.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
+#include "document/clip_operations.h"
+#include "model/mesh_anim_clip.h"
 #include "state/engine_state_side_files.h"
 #include "state/engine_state_undo.h"
 #include "state/posed_character_mesh.h"
@@ -557,6 +559,20 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     EXPECT_TRUE(source->getProperty("Position.X")->m_connections.empty());
     EXPECT_EQ(module()->getWires().size(), 1u);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_tool_run.png", {noAtlas, picking, pickingTwo, toolFrame(), before, after}, true));
+
+    // Each clip has a graph of its own: on another clip the window says whose graph it shows.
+    const std::string open = engine_state::getActiveClipName();
+    EXPECT_EQ(module()->graphClipLabel->caption(), "Graph of the clip " + open);
+    std::string other;
+    for (const meshAnimClip& clip : engine_state::getAnimClips())
+        if (clip.getName() != open) other = clip.getName();
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(engine_state::switchAnimClip(other, true));
+    engine_state::setActiveClipByName(other);
+    canvas->tryInstantCreatePose();
+    toolFrame();
+    EXPECT_EQ(module()->graphClipLabel->caption(), "Graph of the clip " + other);
+    EXPECT_EQ(module()->nodesLabel->caption(), "Nodes: 0");
 }
 
 // An "Animation Knots" node made from the menu lists its curve in the key editor; keyed there at

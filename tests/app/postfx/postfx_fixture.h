@@ -124,13 +124,14 @@ protected:
     void typeInto(nanogui::TextBox* box, const QString& text)
     {
         ASSERT_NE(box, nullptr);
-        const nanogui::Vector2i at = box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
+        const nanogui::Vector2i at = box->absolutePosition() + box->size() / 2;
         clickInView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 12; ++i) QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 12; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
         frame();
+        // All of it, as the End of the field and Shift+Home select it.
+        QTest::keyClick(view(), Qt::Key_End);
+        QTest::keyClick(view(), Qt::Key_Home, Qt::ShiftModifier);
         QTest::keyClicks(view(), text);
-        QTest::keyClick(view(), Qt::Key_Enter);
+        QTest::keyClick(view(), Qt::Key_Return);
         frame();
         ASSERT_EQ(box->value(), text.toStdString());
     }

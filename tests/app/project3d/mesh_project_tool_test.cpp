@@ -342,8 +342,22 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     const std::string project = path("figure.tvkProj");
     nanogui::Button* create =
         buttonWithTooltip(module()->createWindow, "Create a New Tarvick Project from the 3D Mesh");
+    // The fields are edited with the keys of a text field: each row's keys, then Return.
+    const auto editField = [&](nanogui::TextBox* box, std::vector<std::pair<int, Qt::KeyboardModifiers>> keys,
+                          const QString& typed) {
+        click(box);
+        frame();
+        for (const auto& [key, modifiers] : keys)
+            QTest::keyClick(view(), Qt::Key(key), modifiers);
+        QTest::keyClicks(view(), typed);
+        QTest::keyClick(view(), Qt::Key_Return);
+        frame();
+    };
     // An atlas too small for the pictures: said so, and the tool stays with its work.
-    module()->atlasResolutionText->setValue("64");
+    editField(module()->atlasResolutionText, {{Qt::Key_End, {}}, {Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}},
+                                         {Qt::Key_Backspace, {}}, {Qt::Key_Backspace, {}}},
+         "64");
+    ASSERT_EQ(module()->atlasResolutionText->value(), "64");
     auto refused = answerNextAlert("OK", QString(), "Could not Pack Images!");
     answerNextFileDialog(QString::fromStdString(project));
     click(create);
@@ -356,8 +370,10 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     EXPECT_TRUE(tool->isVisible());
     EXPECT_EQ(engine_state::getProjectPath(), "");
 
-    module()->atlasResolutionText->setValue("1024");
-    module()->paddingText->setValue("4");
+    editField(module()->atlasResolutionText, {{Qt::Key_A, Qt::ControlModifier}}, "1024");
+    editField(module()->paddingText, {{Qt::Key_Home, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Delete, {}}}, "4");
+    ASSERT_EQ(module()->atlasResolutionText->value(), "1024");
+    ASSERT_EQ(module()->paddingText->value(), "4");
     saveFrame("mesh_project_create_window.png");
     answerNextFileDialog(QString::fromStdString(project));
     click(create);
@@ -641,10 +657,7 @@ TEST_F(MeshProjectTool, PoseGesturesAndCameraFieldsMoveTheFigure)
     ASSERT_NE(fov, nullptr);
     EXPECT_EQ(fov->value(), "45.000000");
     click(fov);
-    for (int i = 0; i < 9; ++i)
-        QTest::keyClick(view(), Qt::Key_Right);
-    for (int i = 0; i < 9; ++i)
-        QTest::keyClick(view(), Qt::Key_Backspace);
+    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(view(), "wide");
     QTest::mouseClick(view(), Qt::LeftButton, {}, middle.toPoint());
     EXPECT_EQ(author().cam_pfov, 0.0f);

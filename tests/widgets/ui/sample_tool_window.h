@@ -116,7 +116,6 @@ public:
     sampleToolModule* module() const { return static_cast<sampleToolModule*>(getStartModule()); }
 
     std::vector<std::string> handlerLog;
-    bool returnKey = false;
 
 protected:
     std::unique_ptr<QVBaseProcessModule> createModule() override
@@ -131,7 +130,6 @@ protected:
     void moduleMouseDragged(const QPointF& p) override { handlerLog.push_back("drag " + point(p)); }
     void moduleMouseUp(const QPointF& p) override { handlerLog.push_back("up " + point(p)); }
     void moduleScroll(int amount) override { handlerLog.push_back("scroll " + std::to_string(amount)); }
-    bool returnIsKey() const override { return returnKey; }
 
 private:
     static std::string point(const QPointF& p) { return std::to_string(int(p.x())) + " " + std::to_string(int(p.y())); }

@@ -20,6 +20,7 @@
 #include "widgets/label.h"
 #include "widgets/messagedialog.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -28,6 +29,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 
 using tooltest::sampleToolView;
 using tvk::test::captureReports;
@@ -344,49 +346,120 @@ TEST_F(SampleToolWindow, TheScreenTakesTheMouseFirstAndTheModuleGetsTheRest)
     EXPECT_EQ(view->handlerLog, std::vector<std::string>{"scroll 20"});
 }
 
-TEST_F(SampleToolWindow, KeysReachTheScreenWithTheHostsMapping)
+TEST_F(SampleToolWindow, KeysReachTheScreenAsTheToolkitsKeys)
 {
     struct Case {
         int key;
         QString text;
         Qt::KeyboardModifiers modifiers;
-        bool returnIsKey;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {Qt::Key_Backspace, "\b", Qt::NoModifier, false, {"key 259 0 1 0"}},
-        {Qt::Key_Left, "", Qt::NoModifier, false, {"key 263 0 1 0"}},
-        {Qt::Key_Right, "", Qt::NoModifier, false, {"key 262 0 1 0"}},
-        {Qt::Key_Enter, "\r", Qt::KeypadModifier, false, {"key 3 0 1 0"}},
-        {Qt::Key_Return, "\r", Qt::NoModifier, false, {"char 13"}},
-        {Qt::Key_Return, "\r", Qt::NoModifier, true, {"key 257 0 1 0"}},
-        {Qt::Key_X, "x", Qt::NoModifier, false, {"char 120"}},
-        {Qt::Key_A, "\x01", Qt::ControlModifier, false, {"char 97"}},
-        {Qt::Key_Up, "", Qt::NoModifier, false, {}},
-        {Qt::Key_A, "ab", Qt::NoModifier, false, {}},
-        {Qt::Key_Z, "\x1a", Qt::ControlModifier, false, {}},
+        {Qt::Key_Backspace, "\b", Qt::NoModifier, {"key 259 0 1 0"}},
+        {Qt::Key_Delete, "\x7f", Qt::NoModifier, {"key 261 0 1 0"}},
+        {Qt::Key_Left, "", Qt::ShiftModifier, {"key 263 0 1 340"}},
+        {Qt::Key_Home, "", Qt::NoModifier, {"key 268 0 1 0"}},
+        {Qt::Key_End, "", Qt::NoModifier, {"key 269 0 1 0"}},
+        {Qt::Key_Up, "", Qt::NoModifier, {"key 265 0 1 0"}},
+        {Qt::Key_Return, "\r", Qt::NoModifier, {"key 257 0 1 0"}},
+        {Qt::Key_Enter, "\r", Qt::KeypadModifier, {"key 3 0 1 0"}},
+        {Qt::Key_A, "\x01", Qt::ControlModifier, {"key 65 0 1 341"}},
+        {Qt::Key_X, "x", Qt::NoModifier, {"char 120"}},
+        {Qt::Key_X, "X", Qt::ShiftModifier, {"char 88"}},
+        {Qt::Key_A, "ab", Qt::NoModifier, {}},
+        {Qt::Key_Z, "\x1a", Qt::ControlModifier, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        view->returnKey = c.returnIsKey;
         screenLog().clear();
         key(c.key, c.text, c.modifiers);
         EXPECT_EQ(screenLog(), c.expected);
     }
+}
 
-    // Typing into the text box once it has the focus.
+// A number typed over the box's text with the keys a user edits a field with: each key changes
+// the text being edited as a text field does, and Return commits it.
+TEST_F(SampleToolWindow, ATextBoxTakesTheEditingKeys)
+{
+    std::vector<std::string> committed;
+    module()->textBox->setValue("4040");
+    module()->textBox->setCallback([&](const std::string& text) {
+        committed.push_back(text);
+        return true;
+    });
+    frame();
     const nanogui::Vector2i t = module()->textBox->absolutePosition() + module()->textBox->size() / 2;
     press(QPoint(t.x(), t.y()));
     release(QPoint(t.x(), t.y()));
-    key(Qt::Key_A, "a");
-    key(Qt::Key_B, "b");
-    key(Qt::Key_Backspace, "\b");
-    key(Qt::Key_C, "c");
-    // Return arrives as its character, which is not text; the keypad's Enter commits.
-    key(Qt::Key_Return, "\r");
-    key(Qt::Key_Enter, "\r", Qt::KeypadModifier);
-    EXPECT_EQ(module()->textBox->value(), "ac");
+    frame();
+    nanogui::TextBox& box = *module()->textBox;
+    struct Step {
+        int key;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+        const char* edited;
+        int caret;
+    };
+    const Step steps[] = {
+        {Qt::Key_End, "", Qt::NoModifier, "4040", 4},
+        {Qt::Key_Backspace, "\b", Qt::NoModifier, "404", 3},
+        {Qt::Key_Home, "", Qt::NoModifier, "404", 0},
+        {Qt::Key_Delete, "\x7f", Qt::NoModifier, "04", 0},
+        {Qt::Key_Right, "", Qt::ShiftModifier, "04", 1},
+        {Qt::Key_7, "7", Qt::NoModifier, "74", 1},
+        {Qt::Key_A, "\x01", Qt::ControlModifier, "74", 2},
+        {Qt::Key_2, "2", Qt::NoModifier, "2", 1},
+        {Qt::Key_8, "8", Qt::NoModifier, "28", 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.edited);
+        key(step.key, step.text, step.modifiers);
+        EXPECT_EQ(box.editText(), step.edited);
+        EXPECT_EQ(box.cursorPos(), step.caret);
+    }
+    EXPECT_TRUE(committed.empty());
     saveImage("tool-window-typed", frame());
+    key(Qt::Key_Return, "\r");
+    EXPECT_EQ(committed, std::vector<std::string>{"28"});
+    EXPECT_EQ(box.value(), "28");
+    EXPECT_FALSE(box.focused());
+}
+
+// While the text box is edited, the keys it edits with are its own before the window's shortcuts
+// (a tool window's are its main window's too); other keys, Escape among them, and all of them
+// once the box is left, reach the shortcuts.
+TEST_F(SampleToolWindow, AnEditedTextBoxTakesItsKeysBeforeTheWindowsShortcuts)
+{
+    std::map<std::string, int> triggered;
+    for (const char* keys : {"Backspace", ".", "Ctrl+C", "Ctrl+S", "Esc"}) {
+        triggered[keys] = 0;
+        auto* shortcut = new QAction(view.get());
+        shortcut->setShortcut(QKeySequence(keys));
+        QObject::connect(shortcut, &QAction::triggered, [&triggered, keys] { ++triggered[keys]; });
+        view->addAction(shortcut);
+    }
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), tvk::test::kWaitDeadlineMs));
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(triggered["Backspace"], 1) << "no text box is edited";
+
+    const nanogui::Vector2i t = module()->textBox->absolutePosition() + module()->textBox->size() / 2;
+    press(QPoint(t.x(), t.y()));
+    release(QPoint(t.x(), t.y()));
+    frame();
+    QTest::keyClicks(view.get(), "1.5");
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(module()->textBox->editText(), "1.");
+    EXPECT_EQ(triggered, (std::map<std::string, int>{
+                             {"Backspace", 1}, {".", 0}, {"Ctrl+C", 0}, {"Ctrl+S", 1}, {"Esc", 1}}))
+        << "Escape stays the window's";
+
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QTest::keyClick(view.get(), Qt::Key_Period);
+    EXPECT_EQ(triggered["."], 1) << "the box was left";
 }
 
 TEST_F(SampleToolWindow, ControlZRunsTheProjectUndoAfterTheEventWhenThereIsOne)

@@ -152,6 +152,7 @@ std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeVideoPicture(const std
     video->tag = 1;
     video->width = 2.0f;
     video->height = 2.0f;
+    video->onPictureChange = pictureChanged;
     manager->addEntity(video);
     return std::make_unique<videoPart>(this, video);
 }

@@ -2,10 +2,12 @@
 
 #include "motors/scene/mesh_guide_drawing.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 class renderManager;
 class shaderProgram;
@@ -28,6 +30,9 @@ public:
     std::unique_ptr<meshGuideSprite> makeImagePicture(const std::string& path) override;
     std::unique_ptr<meshGuideSprite> makeVideoPicture(const std::string& path) override;
     std::unique_ptr<meshGuideSprite> makeHandle(const b2Vec2& position) override;
+    // Called on the main thread when a video picture has a new frame to show (its movie loaded
+    // or a frame decoded): the canvas draws it.
+    void setPictureChanged(std::function<void()> changed) { pictureChanged = std::move(changed); }
     float getViewScale() const override;
 
     class entityPart;
@@ -45,4 +50,5 @@ private:
     // Pictures by path; handles under the resource name.
     std::map<std::string, std::unique_ptr<textureObject>> textures;
     std::set<entityPart*> parts;
+    std::function<void()> pictureChanged;
 };
