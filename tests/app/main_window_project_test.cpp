@@ -431,8 +431,8 @@ TEST_F(WindowProject, SaveAsCarriesEveryFileTheProjectKeepsInItsFolder)
     answerNextFileDialog(QString::fromStdString(copy));
     choose("saveAsDocItem");
     ASSERT_EQ(engine_state::getProjectPath(), copy);
-    for (const auto& [name, text] : written) EXPECT_EQ(readFileToString(copy + "/" + name), text) << name;
-    EXPECT_EQ(readFileToString(copy + "/" + soundFile), readFileToString(tone));
+    for (const auto& [name, text] : written) EXPECT_EQ(tvk::test::fileBytes(copy + "/" + name), text) << name;
+    EXPECT_EQ(tvk::test::fileBytes(copy + "/" + soundFile), tvk::test::fileBytes(tone));
     std::filesystem::remove_all(project);
 
     ASSERT_TRUE(window->loadProjectFromPath(copy, false));

@@ -45,6 +45,7 @@
 #include "app/outline/transform_dialog.h"
 #include "app/particles/particle_gl_window.h"
 #include "app/shell/animate_host_adapter.h"
+#include "app/shell/app_access.h"
 #include "app/shell/canvas_host_adapter.h"
 #include "app/shell/create_project_window.h"
 #include "app/shell/editing_host_adapter.h"

@@ -168,7 +168,7 @@ std::optional<glm::vec2> meshPathMotor::curveFileExtent(const std::string& path,
     rapidjson::Document doc;
     std::vector<curveSample> samples;
     std::string why;
-    if (!dataExSerialize::parseJson(doc, readFileToString(path), &why) || !readCurveSamples(doc, samples, why))
+    if (!dataExSerialize::parseJson(doc, readFileToString(path, fileLimits::kCurveSamples), &why) || !readCurveSamples(doc, samples, why))
         return std::nullopt;
     glm::vec2 low(axisOf(samples.front().point, xAxis), axisOf(samples.front().point, yAxis)), high = low;
     for (const curveSample& sample : samples) {

@@ -89,15 +89,6 @@ bool moduleHostView::keepsDrawing() const
     return is_active && start_module && start_module->keepsDrawing();
 }
 
-bool moduleHostView::event(QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
-        event->ignore();
-        return false;
-    }
-    return BaseOpenGLRenderView::event(event);
-}
-
 QPointF moduleHostView::flipped(const QPointF& screenPos) const
 {
     return {screenPos.x(), double(height()) - screenPos.y()};
@@ -221,6 +212,11 @@ bool moduleHostView::event(QEvent* event)
             event->accept();
             return true;
         }
+    }
+    // Escape is the window's, not the module's: it goes on to the window, which closes.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return false;
     }
     return BaseOpenGLRenderView::event(event);
 }

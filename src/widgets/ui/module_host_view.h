@@ -71,8 +71,6 @@ protected:
     bool keepsDrawing() const override;
 
     void initializeGL() override;
-    // Escape is the window's, not the module's: it goes on to the window, which closes.
-    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,7 +79,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // While a text box is edited, its keys go to it before any shortcut of the window (a tool
     // window's are its main window's too): all but Escape and those with Control, and Control
-    // with A, C, V or X.
+    // with A, C, V or X. Escape is the window's, not the module's: it goes on to the window,
+    // which closes.
     bool event(QEvent* event) override;
 
     std::unique_ptr<QVBaseProcessModule> start_module;
