@@ -432,8 +432,8 @@ TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
         {QKeySequence::Save, "\"Save\": Not while the rig is tested: choose Region or Bone first."},
         {QKeySequence("Ctrl+Shift+S"), "\"Save As…\": Not while the rig is tested: choose Region or Bone first."},
         {QKeySequence::Open, "\"Open…\": Not while the rig is tested: choose Region or Bone first."},
-        {QKeySequence::Undo, "\"Undo\": Nothing to undo on this page."},
-        {QKeySequence("Ctrl+Shift+Z"), "\"Redo\": Nothing to redo on this page."},
+        {QKeySequence::Undo, "\"Undo\": Nothing to undo on the Rig page; choosing a page starts undo afresh."},
+        {QKeySequence("Ctrl+Shift+Z"), "\"Redo\": Nothing to redo on the Rig page; choosing a page starts undo afresh."},
     };
     for (const auto& key : refused) {
         window->statusBar()->clearMessage();

@@ -420,7 +420,7 @@ TEST_F(WindowProject, SaveAsCarriesEveryFileTheProjectKeepsInItsFolder)
     engine_state::setProjectChanged(true);
     auto refused = answerNextAlert("OK");
     EXPECT_FALSE(window->saveProjectFromPath(copy));
-    EXPECT_EQ(refused->informativeText, "The project could not be written to " + copy + "/character.csf: " + project +
+    EXPECT_EQ(refused->informativeText, "The project could not be written to " + copy + "/character.csf.\n" + project +
                                             "/atlas.png could not be copied there.");
     EXPECT_EQ(engine_state::getProjectPath(), project);
     EXPECT_TRUE(engine_state::getProjectChanged());
