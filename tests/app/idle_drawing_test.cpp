@@ -292,7 +292,8 @@ TEST_F(IdleDrawing, PlaybackKeepsTheClipsTimeAndDropsFramesToKeepIt)
     animation()->setPlaybackClock([&] { return seconds; });
     PlaybackView* bar = window->getPlaybackView();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible() && bar->playBtn->isEnabled(); }));
-    const auto [start, end] = engine_state::getGlobalTimeRange();
+    const auto range = engine_state::getGlobalTimeRange();
+    const int32_t start = range.first, end = range.second;
     ASSERT_GE(end - start, 8);
     ASSERT_EQ(engine_state::getCurrentTime(), start);
 

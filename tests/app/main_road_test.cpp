@@ -688,7 +688,8 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
             [&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY && settled(); }));
         PlaybackView* bar = window->getPlaybackView();
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible(); }));
-        const auto [start, end] = engine_state::getGlobalTimeRange();
+        const auto range = engine_state::getGlobalTimeRange();
+        const int32_t start = range.first, end = range.second;
         const meshAnimClip* clip = engine_state::findAnimClip(engine_state::getActiveClipName());
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(start, clip->start_time);

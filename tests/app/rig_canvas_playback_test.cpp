@@ -548,7 +548,8 @@ TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
         return warned->shown;
     }));
     drawUntilBaked();
-    const auto [first, last] = engine_state::getGlobalTimeRange();
+    const auto range = engine_state::getGlobalTimeRange();
+    const int32_t first = range.first, last = range.second;
     ASSERT_LT(first + 3, last);
     ASSERT_EQ(engine_state::getCurrentTime(), first);
 

@@ -214,7 +214,7 @@ TEST_F(GameExportRun, AReducedResolutionSetKeepsFewerTrianglesAndStillPlays)
     // The meta data and the packed file are made from the reduced mesh, and it plays.
     const nlohmann::json meta = nlohmann::json::parse(slurp(makeMetaFilePath(work, "tmp_opt")));
     for (const auto& [name, region] : half["mesh"]["regions"].items())
-        EXPECT_EQ(meta["meshes"][name]["endIndex"], region["end_index"]) << name;
+        EXPECT_EQ(meta["meshes"][name]["endIndex"].get<int64_t>(), region["end_index"].get<int64_t>()) << name;
     EXPECT_GT(fs::file_size(makePackFilePath(work, "tmp_opt")), 0u);
     TarvickJSONData data;
     ASSERT_TRUE(LoadTarvickJSONData(makeJsonFilePath(work, "tmp_opt"), data));

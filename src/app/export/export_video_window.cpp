@@ -51,7 +51,9 @@ const QString kUnsetPath = "<CLICK TO SET>";
 // Bakes the active clip's whole range into the entity's caches, on this thread.
 void bakeClip(RigRenderView& view, renderPoseMeshEntity& entity)
 {
-    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
+    // Named apart: clang 14 cannot capture structured bindings.
+    const auto range = tvk::engine_state::getGlobalTimeRange();
+    const int32_t start = range.first, end = range.second;
     meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
     view.runUnderDrawLock([&] {
         meshBoneUtil::recomputeCaches(start, end, entity.getBoneCacheManager(), entity.getBonesMotorManager(),

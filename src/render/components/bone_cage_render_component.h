@@ -37,7 +37,7 @@ public:
     // Not owned; null hides nothing by itself.
     void setCage(meshBoneUtil::boneMeanValueCage* newCage) { cage = newCage; }
     meshBoneUtil::boneMeanValueCage* getCage() const { return cage; }
-    void setVisible(bool visible);
+    void setVisible(bool visible) override;
     bool isVisible() const;
     // The handle's place in the world, as last laid out.
     b2Vec2 getHandlePosition(int handle) const;

@@ -271,7 +271,9 @@ void QVParticlesToolModule::runParticles()
     if (enableHostUI)
         enableHostUI(false);
     engine_state::refreshParticleEmbedPositions();
-    const auto [first, last] = engine_state::getGlobalTimeRange();
+    // Named apart: clang 14 cannot capture structured bindings.
+    const auto range = engine_state::getGlobalTimeRange();
+    const int32_t first = range.first, last = range.second;
     std::vector<std::vector<float>> buffers = character->getGhostFramePoints(first, last);
 
     if (runThread.joinable())

@@ -231,7 +231,8 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
 
     // The second and third bones: the rows of each join above the others' and are brought
     // into view with it.
-    for (const auto& [bone, motor] : {std::pair{"tip", "nod"}, std::pair{"end", "wag"}}) {
+    for (const auto& picked : {std::pair{"tip", "nod"}, std::pair{"end", "wag"}}) {
+        const char *bone = picked.first, *motor = picked.second;
         ASSERT_NO_FATAL_FAILURE(clickBone(bone, motor));
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rowsOf(motor).size() == 3; }));
         for (const WinSplineKnots* row : rowsOf(motor))

@@ -556,7 +556,8 @@ TEST_F(CanvasDeformBars, TheTransformBarExplainsTheOriginDragWhichKeysTheOriginA
     EXPECT_EQ(bar->descripLabel->geometry(), QRect(w / 2 - labelWidth / 2, 55, labelWidth, 45));
     EXPECT_EQ(bar->doneBtn->geometry(), QRect(w / 2 - 78, 135, 156, 45));
 
-    const auto [boxMin, boxMax] = motor->getRestBounds();
+    const auto bounds = motor->getRestBounds();
+    const auto boxMin = bounds.first, boxMax = bounds.second;
     const auto originAt = [&](float frame) { return motor->getOriginAt(boxMin, boxMax, frame); };
     ASSERT_LT(glm::distance(originAt(0.0f), 0.5f * (boxMin + boxMax)), 1e-3f);
     const QImage centred = drawFrame();

@@ -456,7 +456,8 @@ TEST_F(AnimControllerWindow, TheHandleOnACapturedPosePosesTheCharacterAsCaptured
     angle->setKey(0.0f, 50.0f);
     bakeCanvas();
     clickTab(animControllerUI::modeCapture);
-    for (const auto& [vertex, at] : {std::pair{0, 0}, std::pair{1, 12}}) {
+    for (const std::pair<int, int> capture : {std::pair{0, 0}, std::pair{1, 12}}) {
+        const int vertex = capture.first, at = capture.second;
         window->getPlaybackView()->setTime(at);
         ASSERT_TRUE(tvk::test::processEventsUntil([at] { return engine_state::getCurrentTime() == at; }));
         frame();
