@@ -800,6 +800,14 @@ void nvgBeginFrame(NVGcontext* ctx, float windowWidth, float windowHeight, float
     saveState(r.saved);
     // The frame draws into the viewport the caller set.
     std::copy(r.saved.viewport, r.saved.viewport + 4, r.viewport);
+    // A ratio far above the viewport's (the key editor's rows pass their aspect, some forty) would
+    // raster each glyph tens of times its shown size and start the atlas over within one frame.
+    // Frames of a window's shape, whose aspect stays well under eight, keep the ratio they pass.
+    const float framebufferPpu = windowWidth > 0 && windowHeight > 0
+                                     ? std::max(float(r.viewport[2]) / windowWidth, float(r.viewport[3]) / windowHeight)
+                                     : 0.0f;
+    ctx->glyphPxRatio =
+        framebufferPpu > 0 && ctx->devicePxRatio > 8.0f * framebufferPpu ? framebufferPpu : ctx->devicePxRatio;
     r.applyState();
     ctx->inFrame = true;
 }

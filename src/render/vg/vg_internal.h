@@ -176,6 +176,9 @@ struct NVGcontext {
     std::vector<tvk::vg::FlatPoint> points;
     std::vector<tvk::vg::SubPath> paths;
     float tessTol = 0.25f, distTol = 0.01f, fringeWidth = 1.0f, devicePxRatio = 1.0f;
+    // Glyph pixels per unit: the pixel ratio, but no more than the framebuffer has, since a glyph
+    // rasterised larger than it is shown only crowds the atlas.
+    float glyphPxRatio = 1.0f;
     float viewWidth = 0, viewHeight = 0;
     bool inFrame = false;
     int layerDepth = 0; // nvgBeginLayer calls not yet ended; only the outermost records

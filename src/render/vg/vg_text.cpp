@@ -289,7 +289,7 @@ bool styleFor(NVGcontext* ctx, TextStyle& s)
     const State& st = ctx->state();
     if (!ctx->text->validFont(st.fontId) || st.fontSize <= 0) return false;
     s.font = st.fontId;
-    s.scale = std::max(1e-4f, transformScale(st.xform) * ctx->devicePxRatio);
+    s.scale = std::max(1e-4f, transformScale(st.xform) * ctx->glyphPxRatio);
     s.size = st.fontSize * s.scale;
     s.rasterSize = std::max(0.25f, std::round(s.size * 4.0f) / 4.0f);
     s.spacing = st.letterSpacing * s.scale;
@@ -409,7 +409,7 @@ float nvgText(NVGcontext* ctx, float x, float y, const char* string, const char*
     if (!ctx->inFrame) return ox + width;
 
     const float* t = st.xform;
-    const float dpr = ctx->devicePxRatio;
+    const float dpr = ctx->glyphPxRatio;
     const bool axisAligned = t[1] == 0 && t[2] == 0 && t[0] > 0 && t[3] > 0;
     float bx, by; // the baseline start in device pixels
     nvgTransformPoint(&bx, &by, t, ox, oy);

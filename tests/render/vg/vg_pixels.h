@@ -45,15 +45,13 @@ public:
     // Clears to transparent black and draws one frame.
     QImage draw(const std::function<void(NVGcontext*)>& paint, float pixelRatio = 1.0f)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer());
-        glViewport(0, 0, gl.width(), gl.height());
-        glClearColor(0, 0, 0, 0);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        nvgBeginFrame(vg, gl.width() / pixelRatio, gl.height() / pixelRatio, pixelRatio);
-        paint(vg);
-        nvgEndFrame(vg);
-        return read();
+        return drawFrame(paint, gl.width() / pixelRatio, gl.height() / pixelRatio, pixelRatio);
+    }
+
+    // The same over a frame of the canvas's own size, handed a pixel ratio that is not the viewport's.
+    QImage drawHandingRatio(const std::function<void(NVGcontext*)>& paint, float pixelRatio)
+    {
+        return drawFrame(paint, float(gl.width()), float(gl.height()), pixelRatio);
     }
 
     QImage read() const
@@ -67,6 +65,19 @@ public:
     }
 
 private:
+    QImage drawFrame(const std::function<void(NVGcontext*)>& paint, float width, float height, float pixelRatio)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer());
+        glViewport(0, 0, gl.width(), gl.height());
+        glClearColor(0, 0, 0, 0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        nvgBeginFrame(vg, width, height, pixelRatio);
+        paint(vg);
+        nvgEndFrame(vg);
+        return read();
+    }
+
     tvk::test::OffscreenGLContext gl;
     NVGcontext* vg = nullptr;
 };

@@ -239,6 +239,28 @@ TEST_F(Text, BlurUnderAPixelLeavesTextSharp)
     EXPECT_NE(drawn(1.0f), sharp);
 }
 
+// The key editor's rows begin their frames with the row's aspect as the pixel ratio, some forty
+// times the screen's: a row's labels, more letters than the atlas holds at that ratio, keep their
+// shapes and come out as at the screen's own ratio.
+TEST_F(Text, RatioFarAboveTheViewportsDrawsLabelsAsShown)
+{
+    Canvas canvas(1000, 24);
+    TVK_REQUIRE_GL(canvas);
+    ASSERT_GE(addFont(canvas.context(), "sans"), 0);
+    const auto drawn = [&](float ratio) {
+        return canvas.drawHandingRatio(
+            [&](NVGcontext* vg) {
+                nvgFontFace(vg, "sans");
+                nvgFontSize(vg, 16);
+                nvgFillColor(vg, nvgRGBA(255, 255, 180, 255));
+                nvgText(vg, 10, 12, "mesh_opacity_2 blue green red WXYZ posQ jk 0123456789", nullptr);
+            },
+            ratio);
+    };
+    const QImage asShown = drawn(1.0f);
+    EXPECT_EQ(drawn(1000.0f / 24.0f), asShown);
+}
+
 // A window as the widget toolkit draws one: a soft shadow cut around the body, a header
 // with a gradient, a blurred and a sharp title, a button with a symbol.
 TEST_F(Text, WindowSceneDrawsEveryLayer)
