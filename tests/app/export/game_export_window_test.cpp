@@ -800,4 +800,19 @@ TEST_F(GameExportWindow, MorphTargetsAreSetUpThroughThePanelsControls)
     ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_FALSE(engine_state::getProjectChanged());
     EXPECT_EQ(shape.getTargets()[1].name, "run");
+
+    // The window left, the edits made in it are one step of the Animate page's Edit > Undo.
+    const std::string edited = shape.targetsText();
+    QTest::keyClick(tool->getView(), Qt::Key_Escape);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tool->isVisible(); }));
+    EXPECT_TRUE(engine_state::getProjectChanged());
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
+    tvk::test::runQueued();
+    ASSERT_EQ(shape.getTargets().size(), 3u);
+    EXPECT_EQ(shape.getTargets()[0].pos, before);
+    EXPECT_EQ(shape.getTargets()[1].name, "");
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk") << "the page's clip stays";
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Redo"));
+    tvk::test::runQueued();
+    EXPECT_EQ(shape.targetsText(), edited);
 }
