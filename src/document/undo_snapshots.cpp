@@ -10,6 +10,8 @@
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
 #include "model/mesh_anim_clip.h"
+#include "model/morph_shape.h"
+#include "model/skin_swap_collection.h"
 #include "platform/assertion.h"
 #include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
@@ -64,6 +66,7 @@ bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& cli
     if (otherClip) target = recorded->value.GetString();
     doc.RemoveMember(kUndoActiveClipKey);
     doc.RemoveMember(kUndoSoundAssetsKey);
+    doc.RemoveMember(kUndoMorphShapeKey);
     keepOtherClipSections(doc, getClipSnapshot(), target);
     // Clips made since the snapshot go with their sections.
     if (otherClip)
@@ -79,6 +82,13 @@ bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& cli
     }
     const auto sounds = snapshot.FindMember(kUndoSoundAssetsKey);
     if (sounds != snapshot.MemberEnd()) getSoundAssetManager()->restoreList(sounds->value);
+    const auto morph = snapshot.FindMember(kUndoMorphShapeKey);
+    if (morph != snapshot.MemberEnd() && morph->value.IsString())
+        getMorphShape()->readTargetsText(std::string(morph->value.GetString(), morph->value.GetStringLength()));
+    SkinSwapCollection& skins = *getSkinSwapCollection();
+    const std::string activeSkin = skins.activeSwapName;
+    skins.readData(snapshot);
+    if (skins.getSkinSwap(activeSkin)) skins.activeSwapName = activeSkin;
     setClipSnapshot(node.getJsonString());
     return true;
 }
@@ -113,6 +123,9 @@ void writeUndoSnapshotSections(dataExSerialize::baseNode& node, bool partial)
     getSoundAssetManager()->writeList(sounds, doc.GetAllocator());
     doc.RemoveMember(kUndoSoundAssetsKey);
     doc.AddMember(rapidjson::StringRef(kUndoSoundAssetsKey), sounds, doc.GetAllocator());
+    doc.RemoveMember(kUndoMorphShapeKey);
+    doc.AddMember(rapidjson::StringRef(kUndoMorphShapeKey),
+                  rapidjson::Value(getMorphShape()->targetsText(), doc.GetAllocator()), doc.GetAllocator());
 }
 
 void undo(undoContext context, const std::string& clipName)
@@ -132,7 +145,10 @@ void undo(undoContext context, const std::string& clipName)
     if (!restoreNewest(*list, getUndoTimeRanges(), clipName)) {
         getRedoTimeRanges().erase(redoList.back().get());
         redoList.pop_back();
+        return;
     }
+    // The project is no longer the one saved, nor the one before the undo.
+    setProjectChanged(true);
 }
 
 void redo(undoContext context, const std::string& clipName)

@@ -23,18 +23,21 @@ namespace tvk::engine_state {
 inline constexpr const char* kUndoActiveClipKey = "undo_active_clip";
 // The member holding the project's sound asset list, which lives in a file of its own on disk.
 inline constexpr const char* kUndoSoundAssetsKey = "undo_sound_assets";
+// The member holding the morph shape's targets, which live in the project's meta file on disk.
+inline constexpr const char* kUndoMorphShapeKey = "undo_morph_shape";
 
 // What undo and redo snapshots hold: the project's sections (writeProjectSections), the name
-// of the active clip and the sound asset list.
+// of the active clip, the sound asset list and the morph shape.
 void writeUndoSnapshotSections(dataExSerialize::baseNode& node, bool partial);
 
 // Restores the context's newest undo snapshot, keeping the present on its redo list, and
 // brings back the time range recorded with it. clipName is the active clip, the one read back;
 // a snapshot taken while another clip was active (before this one was made) brings back that
 // clip, active, and the clip list of its time, dropping the clips made since.
-// The sound asset list goes back too; a snapshot without one leaves it as it is.
+// The sound asset list, the morph shape and the skin swaps go back too (the active swap stays
+// active when the snapshot has it); a snapshot without one leaves it as it is.
 // A snapshot the restore refuses goes back on its list and the present kept for it is dropped,
-// so nothing is lost. An empty list does nothing.
+// so nothing is lost. An empty list does nothing. A restore marks the project changed.
 void undo(undoContext context, const std::string& clipName);
 // The same from the redo list; the present goes onto the undo list, with the limit applied.
 void redo(undoContext context, const std::string& clipName);

@@ -56,6 +56,38 @@ bool readTargets(const json& shape, std::vector<MorphTarget>& out, std::string& 
     return true;
 }
 
+// "MorphTargets": the targets as "MorphShape" and the centre as "CenterData".
+json targetsJson(const MorphShape& shape)
+{
+    json targets = json::array();
+    for (const MorphTarget& target : shape.getTargets()) {
+        targets.push_back(json::array({target.name, json::array({target.pos.x, target.pos.y})}));
+    }
+    return {{"MorphShape", targets}, {"CenterData", json::array({shape.getUseCentre(), shape.getCentreName()})}};
+}
+
+// Takes the targets and centre of a "MorphTargets" object into the shape; false with `why` set
+// and the shape unchanged when a part is damaged.
+bool readTargetsJson(const json& morph, MorphShape& shape, std::string& why)
+{
+    std::vector<MorphTarget> read;
+    if (!morph.contains("MorphShape")) {
+        why = "\"MorphTargets\" has no \"MorphShape\"";
+        return false;
+    }
+    if (!readTargets(morph["MorphShape"], read, why)) return false;
+    const auto centre = morph.find("CenterData");
+    if (centre == morph.end() || !centre->is_array() || centre->size() < 2 || !(*centre)[0].is_boolean() ||
+        !(*centre)[1].is_string()) {
+        why = "\"MorphTargets\"/\"CenterData\" is not [bool, name]";
+        return false;
+    }
+    shape.getTargets() = std::move(read);
+    shape.setUseCentre((*centre)[0].get<bool>());
+    shape.setCentreName((*centre)[1].get<std::string>());
+    return true;
+}
+
 } // namespace
 
 void MorphShape::setupDefaultTargets(int n)
@@ -109,11 +141,7 @@ bool MorphShape::writeToFile(const std::string& path, bool withMorphSpace) const
             return refuse("writeToFile()", path + " does not hold a JSON object; it was left as it was");
         }
     }
-    json shape = json::array();
-    for (const MorphTarget& target : targets) {
-        shape.push_back(json::array({target.name, json::array({target.pos.x, target.pos.y})}));
-    }
-    root["MorphTargets"] = {{"MorphShape", shape}, {"CenterData", json::array({useCentre, centreName})}};
+    root["MorphTargets"] = targetsJson(*this);
     if (withMorphSpace) {
         const std::vector<unsigned char> space = buildMorphSpace();
         root["MorphRes"] = resolution;
@@ -137,21 +165,26 @@ bool MorphShape::readFromFile(const std::string& path)
         !root["MorphTargets"].contains("MorphShape")) {
         return true;
     }
-    const json& morph = root["MorphTargets"];
-    std::vector<MorphTarget> read;
     std::string why;
-    if (!readTargets(morph["MorphShape"], read, why)) {
+    if (!readTargetsJson(root["MorphTargets"], *this, why)) {
         return refuse("readFromFile()", path + ": " + why + "; the morph shape was kept");
     }
-    const auto centre = morph.find("CenterData");
-    if (centre == morph.end() || !centre->is_array() || centre->size() < 2 || !(*centre)[0].is_boolean() ||
-        !(*centre)[1].is_string()) {
-        return refuse("readFromFile()",
-                      path + ": \"MorphTargets\"/\"CenterData\" is not [bool, name]; the morph shape was kept");
+    return true;
+}
+
+std::string MorphShape::targetsText() const
+{
+    return targetsJson(*this).dump();
+}
+
+bool MorphShape::readTargetsText(const std::string& text)
+{
+    const json morph = dataExSerialize::parseBoundedJson(text);
+    std::string why;
+    if (morph.is_discarded() || !morph.is_object()) why = "the text is not a JSON object";
+    if (!why.empty() || !readTargetsJson(morph, *this, why)) {
+        return refuse("readTargetsText()", why + "; the morph shape was kept");
     }
-    targets = std::move(read);
-    useCentre = (*centre)[0].get<bool>();
-    centreName = (*centre)[1].get<std::string>();
     return true;
 }
 

@@ -53,6 +53,10 @@ public:
     // without it leaves the shape unchanged; false, with a message and the shape unchanged,
     // when the file is not JSON or its "MorphTargets" is damaged.
     bool readFromFile(const std::string& path);
+    // The targets and centre as the JSON text of a "MorphTargets" member, and read back from it
+    // (an undo step holds the shape so); damaged text is refused with a message, the shape kept.
+    std::string targetsText() const;
+    bool readTargetsText(const std::string& text);
 
 private:
     std::vector<MorphTarget> targets;

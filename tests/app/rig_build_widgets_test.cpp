@@ -78,10 +78,11 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     ASSERT_TRUE(QRect(0, 0, canvas->width(), canvas->height()).contains(panel)) << "kept inside the view";
     EXPECT_GT(changed(before, shown, panel), 0.5) << "the panel is drawn over the canvas";
 
-    // The selected region joins the active swap; the press on the button reaches no region.
+    // The selected region joins the active swap, the rig page's one undo step; the press on the
+    // button reaches no region.
     SkinSwapCollection& swaps = *engine_state::getSkinSwapCollection();
     ASSERT_EQ(swaps.activeSwapName, "Default");
-    const size_t undos = undoCount();
+    const size_t undos = undoCount() + 1;
     clickWidget(swap.addRegionButton);
     EXPECT_EQ(swaps.getSkinSwap("Default")->swapItems, (std::unordered_set<std::string>{regionName(0)}));
     ASSERT_EQ(swap.regionList->mListBox->getItemCount(), 1);

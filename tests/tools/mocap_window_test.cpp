@@ -333,4 +333,26 @@ TEST_F(MocapWindow, ImportsAnFbxMotionAndSwitchesItsClips)
     EXPECT_FALSE(module()->clipCombo->enabled());
 }
 
+// A transfer moves the character with the motion; once the window is left with Escape the canvas
+// behind shows the whole character, every posed point inside its picture.
+TEST_F(MocapWindow, TheCanvasShowsTheWholeCharacterOnceTheWindowCloses)
+{
+    switchToClip("run");
+    bindSpineToArm(tvk::test::dataPath("capture/orders.bvh").string());
+    clickWidget(module()->runButton);
+    ASSERT_EQ(module()->uiMode, QVMocapModule::kModeNormal);
+    QTest::keyClick(view(), Qt::Key_Escape);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tool->isVisible(); }));
+    drawUntilBaked();
+    tvk::test::runQueued();
+    const QImage shown = drawFrame();
+    const float* points = character()->getPosedPoints();
+    const QRectF picture(0, 0, canvas->width(), canvas->height());
+    for (int p = 0; p < character()->getPointCount(); ++p) {
+        const QPointF onCanvas = at(glm::vec2(points[3 * p], points[3 * p + 1]));
+        ASSERT_TRUE(picture.contains(onCanvas)) << "point " << p << " at " << onCanvas.x() << ", " << onCanvas.y();
+    }
+    tvk::test::saveScreenshotSheet("mocap_window_closed.png", {shown}, false);
+}
+
 } // namespace

@@ -306,6 +306,12 @@ void RigRenderView::centerCameraOnPose()
     frameCameraOn(b2Vec2(low.x, low.y), b2Vec2(high.x, high.y));
 }
 
+void RigRenderView::centerCameraOnPoseWhenBaked()
+{
+    center_on_pose = true;
+    requestFrame();
+}
+
 void RigRenderView::frameCameraOn(const b2Vec2& low, const b2Vec2& high)
 {
     if (!camera) return;

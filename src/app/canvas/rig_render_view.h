@@ -465,6 +465,8 @@ public:
     // ---- Camera (the commands are the base's) ----
     // Frames the posed character's bounds with a margin; nothing without a character.
     void centerCameraOnPose();
+    // Frames it so once the bake running or asked for has posed it at the current frame.
+    void centerCameraOnPoseWhenBaked();
     // Frames the rectangle with the same margin.
     void frameCameraOn(const b2Vec2& low, const b2Vec2& high);
 

@@ -1,5 +1,6 @@
 #include "app/capture/anim_mocap_window.h"
 
+#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
@@ -143,7 +144,8 @@ void AnimMocapGLView::chooseMotionFile(const std::string& path)
 
 // ---- Controller ----
 
-AnimMocapWindowController::AnimMocapWindowController(QWidget* parent) : QWidget(parent, Qt::Tool)
+AnimMocapWindowController::AnimMocapWindowController(std::function<RigRenderView*()> canvas, QWidget* parent)
+    : QWidget(parent, Qt::Tool), canvas(std::move(canvas))
 {
     setObjectName("AnimMocapWindowController");
     setWindowTitle("Mocap Transfer");
@@ -172,12 +174,23 @@ void AnimMocapWindowController::closeOutWindow()
 {
     gl_view->setActive(false);
     hide();
+    frameCanvasAfterTransfers();
 }
 
 void AnimMocapWindowController::closeEvent(QCloseEvent* event)
 {
     gl_view->setActive(false);
     QWidget::closeEvent(event);
+    frameCanvasAfterTransfers();
+}
+
+void AnimMocapWindowController::frameCanvasAfterTransfers()
+{
+    const QVMocapModule* module = gl_view->getModule();
+    if (!module || module->transfersRun == transfers_at_show) return;
+    transfers_at_show = module->transfersRun;
+    // The motion keyed may carry the character out of the view the canvas kept.
+    if (RigRenderView* shown = canvas ? canvas() : nullptr) shown->centerCameraOnPoseWhenBaked();
 }
 
 void AnimMocapWindowController::showTool(bool show, bool reset)
@@ -190,6 +203,7 @@ void AnimMocapWindowController::showTool(bool show, bool reset)
     }
     this->show();
     raise();
+    if (const QVMocapModule* module = gl_view->getModule()) transfers_at_show = module->transfersRun;
     reloadData();
     setActive(true);
     startGLRenders();

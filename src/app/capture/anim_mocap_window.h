@@ -10,10 +10,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class AnimMocapGLView;
+class RigRenderView;
 
 class WinMocapCallbacks : public CMocapCallbacks {
 public:
@@ -62,7 +64,9 @@ private:
 class AnimMocapWindowController : public QWidget {
     Q_OBJECT
 public:
-    explicit AnimMocapWindowController(QWidget* parent = nullptr);
+    // The animating canvas, framed again when the window closes after a transfer moved the
+    // character (null: no canvas to frame).
+    explicit AnimMocapWindowController(std::function<RigRenderView*()> canvas, QWidget* parent = nullptr);
 
     AnimMocapGLView* getRenderView() const { return gl_view; }
     void reloadData() { gl_view->reloadData(); }
@@ -79,6 +83,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The canvas shows the whole character again when transfers ran while the window was open.
+    void frameCanvasAfterTransfers();
+
+    std::function<RigRenderView*()> canvas;
     AnimMocapGLView* gl_view = nullptr;
     bool gl_done_init = false;
+    int transfers_at_show = 0;
 };

@@ -6,10 +6,12 @@
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
 #include "document/clip_operations.h"
+#include "model/morph_shape.h"
 #include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/engine_state.h"
+#include "state/engine_state_undo.h"
 #include "widgets/label.h"
 
 #include <QCloseEvent>
@@ -191,6 +193,7 @@ void GameExportGLWindowController::prepareToShow()
     }
     host.stopAllRenders();
     restore_clip_name = engine_state::getActiveClipName();
+    morph_at_open = engine_state::getMorphShape()->targetsText();
 }
 
 void GameExportGLWindowController::restoreFromShow()
@@ -201,6 +204,14 @@ void GameExportGLWindowController::restoreFromShow()
     }
     if (!restore_clip_name.empty() && engine_state::switchAnimClip(restore_clip_name, true))
         engine_state::setActiveClipByName(restore_clip_name);
+    // The morph targets edited in the window are one undo step of the page, taken once the page's
+    // clip is active again: the window's bakes make each clip active in turn while it is open.
+    MorphCoordsEncode::MorphShape& morph = *engine_state::getMorphShape();
+    const std::string edited = morph.targetsText();
+    if (edited != morph_at_open && morph.readTargetsText(morph_at_open)) {
+        engine_state::pushUndoState(engine_state::undoContextOfMode(engine_state::getMainMode()), true, true);
+        morph.readTargetsText(edited);
+    }
     if (RigRenderView* canvas = host.canvas()) {
         canvas->tryInstantCreatePose();
         canvas->updateToTime(float(engine_state::getCurrentTime()));

@@ -80,7 +80,8 @@ public:
     // Before the window shows: the canvases stop, the active clip is remembered and, when the
     // module exists, a full update starts.
     void prepareToShow();
-    // After it closed: the remembered clip back, posed, and the canvases drawing again.
+    // After it closed: the remembered clip back, posed, and the canvases drawing again; the
+    // morph targets edited meanwhile become one undo step.
     void restoreFromShow();
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
@@ -97,4 +98,6 @@ private:
     GameExportGLView* gl_view = nullptr;
     bool gl_done_init = false;
     std::string restore_clip_name;
+    // The morph targets as the window opened on them.
+    std::string morph_at_open;
 };

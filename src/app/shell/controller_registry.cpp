@@ -263,8 +263,9 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     });
     registry.registerFactory("VideoPostProcessWindowController",
                              [] { return std::make_unique<VideoPostProcessWindowController>(); });
-    registry.registerFactory("AnimMocapWindowController",
-                             [] { return std::make_unique<AnimMocapWindowController>(); });
+    registry.registerFactory("AnimMocapWindowController", [] {
+        return std::make_unique<AnimMocapWindowController>([] { return applicationAnimateHost().canvas(); });
+    });
     registry.registerFactory("GameExportGLWindowController", [] {
         return std::make_unique<GameExportGLWindowController>(applicationAnimateHost());
     });

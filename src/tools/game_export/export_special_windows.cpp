@@ -103,7 +103,7 @@ int32_t parsedFrame(const std::string& text, int32_t old)
 
 void QVGameExportModule::switchToCustomCompositeClipWindow()
 {
-    engine_state::setProjectChanged(true);
+    // Only an edit in the window changes the project.
     hideMainWindows();
     if (compositeClipWindow) compositeClipWindow->dispose();
     compositeClipRows.clear();
@@ -174,11 +174,8 @@ nanogui::FoldingWidget* QVGameExportModule::addCompositeClip(const std::string& 
 {
     engine_state::compositeClipMap& map = engine_state::getCompositeClipMap();
     if (!force && (name.empty() || map.count(name))) return nullptr;
-    if (!compositeListContainer) {
-        map.try_emplace(name);
-        return nullptr;
-    }
-    map.try_emplace(name);
+    if (map.try_emplace(name).second) engine_state::setProjectChanged(true);
+    if (!compositeListContainer) return nullptr;
     auto* folding =
         new nanogui::FoldingWidget(compositeListContainer, name, "sans", int(20.0f * engine_state::getUIScale(2.0f)),
                                    nanogui::Color(1.0f, 1.0f, 1.0f, 1.0f), 10);
@@ -220,6 +217,7 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
         const int32_t end = clips.empty() ? 0 : clips[size_t(index)].end_time;
         id = nextCompositeSubClipId(entry->second);
         entry->second.push_back({clipName, start, end, id});
+        engine_state::setProjectChanged(true);
     }
     nanogui::FoldingWidget* folding = findCompositeClipRow(compositeName);
     if (!folding || folding->childCount() == 0) return;
@@ -240,8 +238,11 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
     // What the boxes show is the piece as kept, inside its clip.
     const auto edit = [compositeName, id, restart, startBox, endBox](auto change) {
         if (engine_state::compositeClipEntry* found = findPiece(compositeName, id)) {
+            const engine_state::compositeClipEntry was = *found;
             change(*found);
             keepInsideClip(*found);
+            if (found->clip != was.clip || found->start != was.start || found->end != was.end)
+                engine_state::setProjectChanged(true);
             startBox->setValue(std::to_string(found->start));
             endBox->setValue(std::to_string(found->end));
         }
@@ -269,10 +270,13 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
                                          [id](const engine_state::compositeClipEntry& p) { return p.order == id; });
             if (it != pieces.end()) {
                 const long at = long(it - pieces.begin());
-                if (step == 0)
+                if (step == 0) {
                     pieces.erase(it);
-                else if (at + step >= 0 && at + step < long(pieces.size()))
+                    engine_state::setProjectChanged(true);
+                } else if (at + step >= 0 && at + step < long(pieces.size())) {
                     std::swap(pieces[size_t(at)], pieces[size_t(at + step)]);
+                    engine_state::setProjectChanged(true);
+                }
             }
         }
         compositeListDirty = true;

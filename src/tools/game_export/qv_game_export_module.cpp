@@ -739,8 +739,19 @@ void QVGameExportModule::showFrameRangesWindow()
 void QVGameExportModule::closeFrameRangesWindow()
 {
     auto& ranges = engine_state::getExportFrameRangeMap();
+    // The range an export of the clip takes: its own where none is stored.
+    const auto exported = [&ranges](const meshAnimClip& clip) {
+        const auto stored = ranges.find(clip.getName());
+        return stored == ranges.end() ? std::pair{clip.start_time, clip.end_time}
+                                      : gameExport::exportRangeFor(clip.start_time, clip.end_time,
+                                                                   stored->second.first, stored->second.second);
+    };
+    const std::vector<meshAnimClip> clips = engine_state::getAnimClips();
+    std::vector<std::pair<int32_t, int32_t>> before;
+    for (const meshAnimClip& clip : clips)
+        before.push_back(exported(clip));
     ranges.clear();
-    for (const meshAnimClip& clip : std::vector<meshAnimClip>(engine_state::getAnimClips())) {
+    for (const meshAnimClip& clip : clips) {
         const auto found = frameRangeRows.find(clip.getName());
         if (found == frameRangeRows.end()) {
             ranges[clip.getName()] = {clip.start_time, clip.end_time};
@@ -750,7 +761,9 @@ void QVGameExportModule::closeFrameRangesWindow()
             gameExport::exportRangeFor(clip.start_time, clip.end_time, stringToInt(std::get<0>(found->second)->value()),
                                        stringToInt(std::get<1>(found->second)->value()));
     }
-    engine_state::setProjectChanged(true);
+    // Closing the window changes the project only when a range an export takes is another.
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        if (exported(clips[i]) != before[i]) engine_state::setProjectChanged(true);
     showMainWindows(frameRangesWindow);
     startUpdate(false, true, true);
     clearRecalcData();
@@ -829,7 +842,7 @@ void QVGameExportModule::switchToExportClipsWindow()
 
 void QVGameExportModule::closeExportClipsWindow()
 {
-    engine_state::setProjectChanged(true);
+    // The clips picked are this window's choice for its exports, not the project's.
     showMainWindows(exportClipsWindow);
     startUpdate(false, true, true);
     clearRecalcData();

@@ -204,6 +204,8 @@ public:
     const posedCharacterMesh* mirroredEntity = nullptr;
     std::shared_ptr<MocapUtil::MocapBind> bind;
     std::vector<meshBone*> errorBones;
+    // Transfers that keyed the clip, counted from the module's making.
+    int transfersRun = 0;
 
     nanogui::Window* mainBarWindow = nullptr;
     nanogui::Window* frameRangeDialog = nullptr;

@@ -493,7 +493,10 @@ void QVMocapModule::runTransfer(meshBone* bone)
         tvk::ui_bridge::runMotionTransferLocked(*bind, int(charStart), int(charEnd), int(mocapStart),
                                                  int(mocapEnd), scale, detailSlider->value() * 100.0f, errorBones, bone);
     // A transfer that could not take the canvas changed nothing to undo.
-    if (!ran) engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
+    if (!ran)
+        engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
+    else
+        ++transfersRun;
     if (callbacks) callbacks->setBusy(false);
     if (!errorBones.empty()) showErrorWindow(true);
 }

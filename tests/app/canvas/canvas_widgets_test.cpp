@@ -27,6 +27,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <map>
+#include <set>
 #include <unordered_set>
 
 namespace engine_state = tvk::engine_state;
@@ -195,6 +197,58 @@ TEST_F(CanvasWidgets, AddRegionPutsTheRegionPickedOnTheCanvasOrInTheRegionsTabIn
     EXPECT_EQ(rows.front()->key, "arm");
     ASSERT_NO_FATAL_FAILURE(
         tvk::test::saveScreenshotSheet("canvas_skin_swap_regions.png", {listed, panelShown, swapped}, false));
+}
+
+// Adding a region, making a swap and removing a region are each a step of the Animate page's
+// undo, taken back by Edit > Undo with the panel open and brought again by Edit > Redo.
+TEST_F(CanvasWidgets, EachSkinSwapEditIsAnUndoStepOfTheAnimatePage)
+{
+    start();
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+    click(posedRegionMiddle("body"));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(selectedRegionNames(), std::vector<std::string>{"body"});
+    ASSERT_NO_FATAL_FAILURE(trigger("animateSkinSwapItem"));
+    NanoSkinSwapWindow& swap = *canvas->getSkinSwapUI()->skinSwapWindow;
+    SkinSwapCollection& swaps = *engine_state::getSkinSwapCollection();
+    const auto state = [&] {
+        std::map<std::string, std::set<std::string>> shown;
+        for (const auto& [name, kept] : swaps.swaps)
+            shown[name] = std::set<std::string>(kept.swapItems.begin(), kept.swapItems.end());
+        return shown;
+    };
+    using swapState = std::map<std::string, std::set<std::string>>;
+    const auto undoAndRedo = [&](const swapState& before, const swapState& after, int rowsBefore) {
+        ASSERT_TRUE(engine_state::getProjectChanged());
+        engine_state::setProjectChanged(false);
+        ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
+        tvk::test::runQueued();
+        drawFrame();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(swap.regionList->mListBox->getItemCount(), rowsBefore) << "the panel lists the swap undone";
+        EXPECT_TRUE(engine_state::getProjectChanged());
+        ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Redo"));
+        tvk::test::runQueued();
+        drawFrame();
+        EXPECT_EQ(state(), after);
+    };
+
+    clickWidget(swap.addRegionButton);
+    ASSERT_EQ(state(), (swapState{{"Default", {"body"}}}));
+    ASSERT_NO_FATAL_FAILURE(undoAndRedo({{"Default", {}}}, {{"Default", {"body"}}}, 0));
+
+    tvk::test::answerNextAlert("OK", "Cape");
+    clickWidget(swap.newSwapButton);
+    tvk::test::runQueued();
+    ASSERT_EQ(state(), (swapState{{"Cape", {}}, {"Default", {"body"}}}));
+    ASSERT_NO_FATAL_FAILURE(undoAndRedo({{"Default", {"body"}}}, {{"Cape", {}}, {"Default", {"body"}}}, 1));
+
+    // The swap brought back by the redo is not made active again: the Default one stays.
+    ASSERT_EQ(swaps.activeSwapName, "Default");
+    clickWidget(swap.regionList->mListBox->getItem(0));
+    clickWidget(swap.removeRegionButton);
+    ASSERT_EQ(state(), (swapState{{"Cape", {}}, {"Default", {}}}));
+    ASSERT_NO_FATAL_FAILURE(undoAndRedo({{"Cape", {}}, {"Default", {"body"}}}, {{"Cape", {}}, {"Default", {}}}, 1));
 }
 
 TEST_F(CanvasWidgets, TheVertexToolShowsItsPanelWhichTakesTypedNamesWhileClicksElsewherePickPoints)

@@ -360,3 +360,39 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
 }
 
 } // namespace
+
+// The blend frame boxes edit as text fields do: clicked anywhere in the text, End, Backspace and
+// typing replace its end; Ctrl+A and Delete empty it; Return keeps the number for the blend.
+TEST_F(AnimComposeWindow, TheBlendFrameBoxesTakeTheEditingKeysOfATextField)
+{
+    openFromMenu();
+    insertClip("Insert Clip AFTER", "walk");
+    insertClip("Insert Clip AFTER", "run");
+    BlendNodeWidget& walk = *module()->blendNodeWidgets()[0];
+    ASSERT_EQ(walk.startBox->value(), "2");
+    ASSERT_EQ(walk.endBox->value(), "12");
+    const auto clickIn = [&](nanogui::TextBox* box) {
+        const nanogui::Vector2i at = box->absolutePosition() + box->size() / 2;
+        pointer(QEvent::MouseButtonPress, QPointF(at.x(), at.y()), Qt::LeftButton, Qt::LeftButton);
+        pointer(QEvent::MouseButtonRelease, QPointF(at.x(), at.y()), Qt::LeftButton, Qt::NoButton);
+        frame();
+    };
+
+    clickIn(walk.startBox);
+    QTest::keyClick(view(), Qt::Key_End);
+    QTest::keyClick(view(), Qt::Key_Backspace);
+    QTest::keyClicks(view(), "4");
+    QTest::keyClick(view(), Qt::Key_Return);
+    frame();
+    EXPECT_EQ(walk.startBox->value(), "4");
+    EXPECT_EQ(walk.node.blendStart, 4);
+
+    clickIn(walk.endBox);
+    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QTest::keyClicks(view(), "9");
+    QTest::keyClick(view(), Qt::Key_Return);
+    frame();
+    EXPECT_EQ(walk.endBox->value(), "9");
+    EXPECT_EQ(walk.node.blendEnd, 9);
+}

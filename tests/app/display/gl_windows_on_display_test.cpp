@@ -6,7 +6,7 @@
 // main window; what the display shows of it (the X server's own pixels, read back from the
 // screen) must be what the window draws, before anything but its opening asks it to draw; and
 // the window and its frame must lie inside the screen's available area; the start screen and the
-// main window the same. The screen and the window manager are the test runner's: ctest runs the
+// main window the same. Opening a window and leaving it leaves the project unchanged. The screen and the window manager are the test runner's: ctest runs the
 // program on a 1600 x 1000 screen alone and on a 1280 x 800 one under openbox
 // (tests/support/run_on_own_display.sh). A screenshot of the whole screen taken with xwd must
 // show the window as the screen does. Every window's display picture is saved in the
@@ -222,6 +222,8 @@ TEST_F(GlWindowsOverTheMainWindow, EachShowsOnTheDisplayWhatItDrawsInsideTheScre
         ASSERT_TRUE(shown.open(clicks, *window));
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return checked; }));
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tvk::test::shownWindowTitled(shown.title); }));
+        tvk::test::runQueued();
+        EXPECT_FALSE(engine_state::getProjectChanged()) << "opening and leaving the window changed nothing";
     }
 }
 

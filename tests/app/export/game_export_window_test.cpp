@@ -212,7 +212,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     shot("game_export_busy.png");
     waitForUpdate();
     EXPECT_EQ(m->clipCombo->items(), (std::vector<std::string>{"walk", "jump"}));
-    EXPECT_TRUE(engine_state::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged()) << "the clips picked are the window's, not saved with the project";
 
     // Frame Ranges from the frame operations menu: walk exports frames 3 to 9.
     ASSERT_NO_FATAL_FAILURE(openFrameOperation("Frame Ranges..."));
@@ -225,6 +225,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     clickWidget(closeButtonOf(m->frameRangesWindow));
     EXPECT_EQ(engine_state::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{3, 9}));
     EXPECT_EQ(engine_state::getExportFrameRangeMap().at("jump"), (std::pair<int32_t, int32_t>{2, 8}));
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "a range changed goes into the project";
     waitForUpdate();
 
     // A region's resolution override, kept by the window, reduces that region of the set.
@@ -509,6 +510,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     ASSERT_NE(m->compositeClipWindow, nullptr);
     ASSERT_TRUE(m->compositeClipWindow->visible());
     EXPECT_FALSE(m->addSubClipButton->enabled());
+    EXPECT_FALSE(engine_state::getProjectChanged()) << "opening the window changes nothing";
     const auto addComposite = [&](const char* name) {
         const auto asked = tvk::test::answerNextAlert("OK", name, "Add Composite Clip");
         clickWidget(footerButton(m->compositeClipWindow, 0));
@@ -518,6 +520,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     };
     addComposite("combo");
     ASSERT_EQ(engine_state::getCompositeClipMap().size(), 1u);
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "a composite made is an edit";
     addComposite("combo");
     ASSERT_EQ(engine_state::getCompositeClipMap().size(), 1u);
     ASSERT_EQ(m->compositeClipRows.size(), 1u);
@@ -800,4 +803,19 @@ TEST_F(GameExportWindow, MorphTargetsAreSetUpThroughThePanelsControls)
     ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_FALSE(engine_state::getProjectChanged());
     EXPECT_EQ(shape.getTargets()[1].name, "run");
+
+    // The window left, the edits made in it are one step of the Animate page's Edit > Undo.
+    const std::string edited = shape.targetsText();
+    QTest::keyClick(tool->getView(), Qt::Key_Escape);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tool->isVisible(); }));
+    EXPECT_TRUE(engine_state::getProjectChanged());
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
+    tvk::test::runQueued();
+    ASSERT_EQ(shape.getTargets().size(), 3u);
+    EXPECT_EQ(shape.getTargets()[0].pos, before);
+    EXPECT_EQ(shape.getTargets()[1].name, "");
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk") << "the page's clip stays";
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Redo"));
+    tvk::test::runQueued();
+    EXPECT_EQ(shape.targetsText(), edited);
 }

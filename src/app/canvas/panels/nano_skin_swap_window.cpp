@@ -2,8 +2,11 @@
 
 #include "foundation/ui_translation.h"
 #include "model/skin_swap_collection.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/ui_bridge.h"
 #include "state/engine_state.h"
+#include "state/engine_state_undo.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/combobox.h"
@@ -59,9 +62,19 @@ NanoSkinSwapWindow::NanoSkinSwapWindow(NVGcontext* ctx, ScreenX* screen, bool ed
     updateButtonStates();
     refreshLists();
     window->setVisible(false);
+    // Posted when the project is read again (undo, redo, a clip switch): the swaps may be others.
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            if (this->window->visible()) refreshLists();
+        },
+        MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
 }
 
-NanoSkinSwapWindow::~NanoSkinSwapWindow() = default;
+NanoSkinSwapWindow::~NanoSkinSwapWindow()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void NanoSkinSwapWindow::build()
 {
@@ -175,10 +188,11 @@ void NanoSkinSwapWindow::refreshCanvases()
         link.refreshVisibleRegions();
 }
 
-void NanoSkinSwapWindow::changed()
+void NanoSkinSwapWindow::takeUndoStep()
 {
-    if (link.markProjectChanged)
-        link.markProjectChanged();
+    // The swaps are the project's: an edit of them is a step of the page the window is on.
+    const engine_state::undoContext context = engine_state::undoContextOfMode(engine_state::getMainMode());
+    engine_state::pushUndoState(context, context == engine_state::UNDO_ANIMATION, true);
 }
 
 void NanoSkinSwapWindow::askName(std::function<void(const std::string&)> use)
@@ -196,29 +210,32 @@ void NanoSkinSwapWindow::askName(std::function<void(const std::string&)> use)
 
 void NanoSkinSwapWindow::newSwap(const std::string& name)
 {
-    if (!collection().addSkinSwap(name, nullptr))
+    if (collection().getSkinSwap(name))
         return;
+    takeUndoStep();
+    collection().addSkinSwap(name, nullptr);
     collection().activeSwapName = name;
-    changed();
     refreshLists();
 }
 
 void NanoSkinSwapWindow::duplicateSwap(const std::string& name)
 {
     SkinSwapCollection& swaps = collection();
-    if (!swaps.addSkinSwap(name, swaps.getSkinSwap(swaps.activeSwapName)))
+    if (swaps.getSkinSwap(name))
         return;
+    takeUndoStep();
+    swaps.addSkinSwap(name, swaps.getSkinSwap(swaps.activeSwapName));
     swaps.activeSwapName = name;
-    changed();
     refreshLists();
 }
 
 void NanoSkinSwapWindow::renameSwap(const std::string& name)
 {
     SkinSwapCollection& swaps = collection();
-    if (!swaps.renameSkinSwap(swaps.activeSwapName, name))
+    if (!swaps.getSkinSwap(swaps.activeSwapName) || swaps.getSkinSwap(name))
         return;
-    changed();
+    takeUndoStep();
+    swaps.renameSkinSwap(swaps.activeSwapName, name);
     refreshLists();
 }
 
@@ -233,9 +250,10 @@ void NanoSkinSwapWindow::removeSwap()
             living.expired())
             return;
         SkinSwapCollection& swaps = collection();
-        if (swaps.swaps.size() > 1)
-            swaps.removeSkinSwap(swaps.activeSwapName);
-        changed();
+        if (swaps.swaps.size() < 2 || !swaps.getSkinSwap(swaps.activeSwapName))
+            return;
+        takeUndoStep();
+        swaps.removeSkinSwap(swaps.activeSwapName);
         refreshLists();
     });
 }
@@ -246,10 +264,15 @@ void NanoSkinSwapWindow::addRegions()
     SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName);
     if (!active || !link.selectedRegionNames)
         return;
+    std::vector<std::string> added;
     for (const std::string& name : link.selectedRegionNames())
-        active->swapItems.insert(name);
+        if (!active->swapItems.count(name))
+            added.push_back(name);
+    if (added.empty())
+        return;
+    takeUndoStep();
+    active->swapItems.insert(added.begin(), added.end());
     refreshLists();
-    changed();
 }
 
 std::vector<std::string> NanoSkinSwapWindow::selectedRowNames() const
@@ -265,12 +288,13 @@ void NanoSkinSwapWindow::removeRegions()
 {
     SkinSwapCollection& swaps = collection();
     SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName);
-    if (!active)
+    const std::vector<std::string> names = selectedRowNames();
+    if (!active || names.empty())
         return;
-    for (const std::string& name : selectedRowNames())
+    takeUndoStep();
+    for (const std::string& name : names)
         active->swapItems.erase(name);
     refreshLists();
-    changed();
 }
 
 void NanoSkinSwapWindow::selectMeshRegion()

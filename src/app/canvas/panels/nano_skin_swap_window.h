@@ -2,7 +2,8 @@
 
 // The skin-swap tool window: the user picks the active skin swap, switches swapping on and
 // off, creates, duplicates, renames and removes swaps, and adds or removes regions of the
-// active swap. It acts on the engine state's SkinSwapCollection, asks its questions through
+// active swap. It acts on the engine state's SkinSwapCollection, each edit an undo step of the
+// page it is on (read again after an undo or redo), asks its questions through
 // the bridge's alerts (queued on the main queue, so they never run inside a widget event),
 // and reaches the canvases through the link its host fills. Every visible text passes
 // through the UI translation table. Read-only windows have no editing buttons. Main thread only.
@@ -66,7 +67,8 @@ public:
 private:
     void build();
     void refreshCanvases();
-    void changed();
+    // Before each edit of the swaps: an undo step of the page, which marks the project changed.
+    void takeUndoStep();
     // Asks for a name on the main queue; a non-empty answer goes to use.
     void askName(std::function<void(const std::string&)> use);
     void newSwap(const std::string& name);

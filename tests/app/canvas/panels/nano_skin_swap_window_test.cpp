@@ -9,6 +9,7 @@
 #include "platform/dispatch.h"
 #include "render/gl_host.h"
 #include "state/engine_state.h"
+#include "state/engine_state_undo.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
 #include "support/screenshot.h"
@@ -35,7 +36,7 @@ protected:
         link.selectRegion = [this](const std::string& name) { selectedOnCanvas.push_back(name); };
         link.refreshVisibleRegions = [this] { ++canvasRefreshes; };
         link.rebuildInfoRenders = [this](int mode) { infoRebuilds.push_back(mode); };
-        link.markProjectChanged = [this] { ++projectChanges; };
+        engine_state::clearUndoStacks();
     }
     void TearDown() override
     {
@@ -83,7 +84,8 @@ protected:
     std::vector<std::string> selectedOnCanvas;
     std::vector<int> infoRebuilds;
     int canvasRefreshes = 0;
-    int projectChanges = 0;
+    // The edits' steps on the rig page's undo, each of which marks the project changed.
+    static std::size_t undoSteps() { return engine_state::getUndoStates()[engine_state::UNDO_RIG].size(); }
 };
 
 } // namespace
@@ -102,7 +104,7 @@ TEST_F(SkinSwapWindow, NewSwapsAreNamedThroughTheBridgeAndRefuseEmptyOrTakenName
     EXPECT_EQ(window->swapCombo->items(), (std::vector<std::string>{"Cape", "Default"}));
     EXPECT_EQ(window->swapCombo->selectedIndex(), 0);
     EXPECT_TRUE(window->removeSwapButton->enabled());
-    EXPECT_EQ(projectChanges, 1);
+    EXPECT_EQ(undoSteps(), 1u);
 
     for (const std::string& typed : {std::string(), std::string("Default")}) {
         answer(window->newSwapButton, 0, typed);
@@ -110,7 +112,7 @@ TEST_F(SkinSwapWindow, NewSwapsAreNamedThroughTheBridgeAndRefuseEmptyOrTakenName
     }
     answer(window->newSwapButton, 1, "Cancelled");
     EXPECT_EQ(swaps().swaps.size(), 2u);
-    EXPECT_EQ(projectChanges, 1);
+    EXPECT_EQ(undoSteps(), 1u);
 }
 
 TEST_F(SkinSwapWindow, RegionsAreAddedFromTheCanvasSelectionAndDuplicatedWithTheirSwap)
@@ -119,7 +121,7 @@ TEST_F(SkinSwapWindow, RegionsAreAddedFromTheCanvasSelectionAndDuplicatedWithThe
     canvasSelection = {"Head", "Arm", "Head"};
     clickOn(window->addRegionButton);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Arm", "Head"}));
-    EXPECT_EQ(projectChanges, 1);
+    EXPECT_EQ(undoSteps(), 1u);
     clickOn(window->addRegionButton);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Arm", "Head"})) << "a region is listed once";
 
@@ -154,7 +156,7 @@ TEST_F(SkinSwapWindow, RemovingASwapAsksFirst)
     open(true);
     answer(window->removeSwapButton, 1);
     EXPECT_EQ(swaps().swaps.size(), 2u);
-    EXPECT_EQ(projectChanges, 0);
+    EXPECT_EQ(undoSteps(), 0u);
     answer(window->removeSwapButton, 0);
     ASSERT_EQ(host.alerts.size(), 2u);
     EXPECT_EQ(host.alerts[1].message, "Remove SkinSwap");
@@ -162,7 +164,7 @@ TEST_F(SkinSwapWindow, RemovingASwapAsksFirst)
     EXPECT_EQ(swaps().getSkinSwapNames(), std::vector<std::string>{"Default"});
     EXPECT_EQ(swaps().activeSwapName, "Default");
     EXPECT_FALSE(window->removeSwapButton->enabled());
-    EXPECT_EQ(projectChanges, 1);
+    EXPECT_EQ(undoSteps(), 1u);
 }
 
 TEST_F(SkinSwapWindow, ReadOnlyWindowsStillPickSwapsAndSwitchSwapping)
