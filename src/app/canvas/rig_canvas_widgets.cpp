@@ -40,7 +40,6 @@ void RigRenderView::createWidgetUI()
     link.rebuildInfoRenders = [this](int mainMode) {
         if (mainMode == tvk::engine_state::MAIN_MODE_FULL_BODY) refreshModeCaption();
     };
-    link.markProjectChanged = [] { tvk::engine_state::setProjectChanged(true); };
     // Close runs inside the canvas's event handling, under the draw lock the switch takes.
     const auto closeVertAttach = [this] {
         QMetaObject::invokeMethod(this, [this] { showVertAttachDraw(false); }, Qt::QueuedConnection);

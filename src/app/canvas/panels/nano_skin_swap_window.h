@@ -34,7 +34,6 @@ struct skinSwapCanvasLink {
     std::function<void()> refreshVisibleRegions;
     // The canvas of that main mode (1 bone, 2 rig) rebuilds its information renders.
     std::function<void(int mainMode)> rebuildInfoRenders;
-    std::function<void()> markProjectChanged;
 };
 
 class NanoSkinSwapWindow {

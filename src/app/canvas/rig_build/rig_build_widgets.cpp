@@ -37,7 +37,6 @@ void BoneRenderView::createWidgetUI()
             }
     };
     link.refreshVisibleRegions = [this] { setRefreshVisible(true); };
-    link.markProjectChanged = [] { tvk::engine_state::setProjectChanged(true); };
     widget_layer = std::make_unique<canvasWidgetLayer>(ctx, std::move(link));
 }
 
