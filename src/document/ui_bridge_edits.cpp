@@ -108,7 +108,7 @@ bool createNewProjectFromPSD(const std::string& projectFolder, const std::string
         return false;
     }
     interfaceHost* host = getInterfaceHost();
-    if (!host || !host->createProjectFromPath(projectFolder, imagePath)) return false;
+    if (!host || !host->createProjectFromPath(projectFolder, imagePath, layoutJsonPath)) return false;
     if (!generatedRigPath.empty()) {
         tvk::engine_state::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
     } else if (std::string why; !tvk::engine_state::importPsdData(layoutJsonPath, psdFilePath, &why)) {
@@ -117,7 +117,6 @@ bool createNewProjectFromPSD(const std::string& projectFolder, const std::string
     }
     const std::string layoutPath = tvk::engine_state::getPsdLayoutDataPath(false);
     if (!fileExists(layoutPath)) writeStringToFile(layoutPath, "");
-    host->doGlobalRenameMeshByPSD(layoutPath);
     return true;
 }
 

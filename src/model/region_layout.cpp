@@ -207,6 +207,42 @@ std::unique_ptr<meshTriPackage> layoutPackage(const meshGridEntity& entity, cons
     return package;
 }
 
+// The centre of each grid region, in grid order, in the grid's units (its shorter side 1, y up).
+std::vector<glm::vec2> entityCentres(const meshGrid& grid)
+{
+    std::vector<glm::vec2> centres;
+    centres.reserve(grid.getGridEntities().size());
+    for (const meshGridEntity& entity : grid.getGridEntities())
+        centres.push_back(entity.makeTriPackage(grid, false)->getCenter());
+    return centres;
+}
+
+// A frame's corner on the sheet in the units of its shorter side, y up.
+glm::vec2 sheetPoint(const atlasFile& file, float x, float y)
+{
+    const float w = float(file.width);
+    const float h = float(file.height);
+    glm::vec2 point(x / w, (h - y) / h);
+    if (w > h)
+        point.x *= w / h;
+    else
+        point.y *= h / w;
+    return point;
+}
+
+glm::vec2 frameCentre(const atlasFile& file, const atlasFrame& frame)
+{
+    return sheetPoint(file, float(frame.x) + float(frame.w) / 2.0f, float(frame.y) + float(frame.h) / 2.0f);
+}
+
+bool frameHolds(const atlasFile& file, const atlasFrame& frame, const glm::vec2& point)
+{
+    const glm::vec2 a = sheetPoint(file, float(frame.x), float(frame.y));
+    const glm::vec2 b = sheetPoint(file, float(frame.x + frame.w), float(frame.y + frame.h));
+    return point.x >= std::min(a.x, b.x) && point.x <= std::max(a.x, b.x) && point.y >= std::min(a.y, b.y) &&
+           point.y <= std::max(a.y, b.y);
+}
+
 } // namespace
 
 std::vector<regionPlacement> computeLayoutFromPSDFile(const std::string& path, const meshGrid& grid,
@@ -304,21 +340,10 @@ std::vector<regionPlacement> matchAtlasFramesToGridEntities(const std::string& p
     }
 
     std::vector<meshGridEntity>& entities = grid.getGridEntities();
-    std::vector<glm::vec2> centres;
-    centres.reserve(entities.size());
-    for (const meshGridEntity& entity : entities) centres.push_back(entity.makeTriPackage(grid, false)->getCenter());
-
-    const float w = float(file.width);
-    const float h = float(file.height);
+    const std::vector<glm::vec2> centres = entityCentres(grid);
     std::vector<regionPlacement> placements;
     for (const atlasFrame& frame : file.frames) {
-        // In units of the sheet's shorter side, y up.
-        glm::vec2 centre((float(frame.x) + float(frame.w) / 2.0f) / w, (h - float(frame.y) - float(frame.h) / 2.0f) / h);
-        if (w > h)
-            centre.x *= w / h;
-        else
-            centre.y *= h / w;
-
+        const glm::vec2 centre = frameCentre(file, frame);
         int nearest = -1;
         float best = std::numeric_limits<float>::max();
         for (size_t i = 0; i < centres.size(); ++i) {
@@ -352,6 +377,47 @@ std::vector<std::pair<glm::vec2, glm::vec2>> computeGridEntityBoxes(const meshGr
     boxes.reserve(grid.getGridEntities().size());
     for (const meshGridEntity& entity : grid.getGridEntities()) boxes.push_back(entity.computeBoundingBox(grid));
     return boxes;
+}
+
+bool gatherGridEntitiesIntoAtlasFrames(const std::string& path, meshGrid& grid, std::string* error)
+{
+    rapidjson::Document doc;
+    atlasFile file;
+    std::string fault;
+    if (!readObjectFile(path, doc, fault) || !readAtlasFile(doc, file, fault)) {
+        report("gatherGridEntitiesIntoAtlasFrames", path, fault, error);
+        return false;
+    }
+    if (file.frames.empty()) return true;
+
+    std::vector<meshGridEntity>& entities = grid.getGridEntities();
+    const std::vector<glm::vec2> centres = entityCentres(grid);
+    // The frame holding each piece's centre; a piece off every frame joins the nearest.
+    std::vector<size_t> owners;
+    for (const glm::vec2& centre : centres) {
+        size_t owner = 0;
+        float best = std::numeric_limits<float>::max();
+        for (size_t f = 0; f < file.frames.size() && best > 0.0f; ++f) {
+            const atlasFrame& frame = file.frames[f];
+            const float d =
+                frameHolds(file, frame, centre) ? 0.0f : VectorUtil::lengthVec2(centre - frameCentre(file, frame));
+            if (d < best) {
+                best = d;
+                owner = f;
+            }
+        }
+        owners.push_back(owner);
+    }
+    std::vector<meshGridEntity> gathered;
+    for (size_t f = 0; f < file.frames.size(); ++f) {
+        meshGridEntity region(file.frames[f].name);
+        for (size_t i = 0; i < entities.size(); ++i)
+            if (owners[i] == f)
+                for (const auto& [key, tri] : entities[i].getTable()) region.addTri(key, tri);
+        if (!region.getTable().empty()) gathered.push_back(std::move(region));
+    }
+    entities = std::move(gathered);
+    return true;
 }
 
 } // namespace meshBoneUtil

@@ -37,6 +37,13 @@ std::vector<regionPlacement> computeLayoutFromPSDFile(const std::string& path, c
 std::vector<regionPlacement> matchAtlasFramesToGridEntities(const std::string& path, meshGrid& grid, bool rename,
                                                             std::string* error = nullptr);
 
+// For a grid meshed from an atlas picture: the regions lying in one frame of the sheet (their
+// centre inside it, else nearest to its centre) become one region named after the frame, in
+// frame order; a frame whose picture fell apart into islands is still one
+// region. An unreadable or damaged sheet leaves the grid as it was and gives false (the reason in
+// error when given).
+bool gatherGridEntitiesIntoAtlasFrames(const std::string& path, meshGrid& grid, std::string* error = nullptr);
+
 // The (min, max) corners of every grid region, in grid order. scale is (1, 1) for a square
 // grid (or one without extent) and (1 / width, 1 / height) of the grid's points otherwise.
 std::vector<std::pair<glm::vec2, glm::vec2>> computeGridEntityBoxes(const meshGrid& grid, glm::vec2& scale);

@@ -414,6 +414,18 @@ void cancelCacheBakes()
     std::lock_guard<ownedMutex> wait(bakeMutex());
 }
 
+bool whileNoBakeRuns(const std::function<void()>& work)
+{
+    if (bakeMutex().heldHere()) {
+        work();
+        return true;
+    }
+    std::unique_lock<ownedMutex> lock(bakeMutex(), std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    work();
+    return true;
+}
+
 void computeSingleFrameCaches(int startFrame, int frame, meshBoneCacheManager* boneCache,
                               meshBonesMotorManager* boneMotors,
                               meshDisplacementCacheManager* displacementCache, meshUVWarpCacheManager*,

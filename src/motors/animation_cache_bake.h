@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,6 +99,12 @@ void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCac
 // the managers, caches, bones or regions a queued bake was given go away (a clip switched or
 // deleted, the rig rebuilt).
 void cancelCacheBakes();
+
+// Runs the work holding the bake lock and returns true when no bake holds it; while one does,
+// returns false at once without running it. For what shows the motors on the drawing thread
+// between bakes (a deform editor's handles read state a bake rebuilds), which would rather
+// keep what it showed than wait for a whole bake.
+bool whileNoBakeRuns(const std::function<void()>& work);
 
 // One frame of one bone motor (its bone tree) and one deform motor, either may be null, into
 // the bone and displacement caches; physics motors are left out. For previews while editing.

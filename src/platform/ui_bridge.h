@@ -50,9 +50,10 @@ public:
     virtual void renameBoneOnCanvas(meshBone* bone, const std::string& name) = 0;
     // The outline panels reload their rows.
     virtual void refreshRigDataView() = 0;
-    // The main window's project commands.
-    virtual bool createProjectFromPath(const std::string& folder, const std::string& imagePath) = 0;
-    virtual void doGlobalRenameMeshByPSD(const std::string& atlasFile) = 0;
+    // The main window makes a new project from the picture; with an atlas sheet of the picture,
+    // its regions are the sheet's frames, each under its frame's name.
+    virtual bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                                       const std::string& regionsSheet) = 0;
     // The main canvas bakes its caches again at its next frame.
     virtual void setRigViewRecomputeCache() = 0;
     // The "Delete Node" button of the motor edit bar on top of the motor edit holder, when

@@ -667,16 +667,19 @@ void setVideoSuperSample(bool flag)
     TVK_ASSERT_MAIN_THREAD();
     videoSuperSample = flag;
 }
-void deselectPartsGoneFromRig()
+bool deselectPartsGoneFromRig()
 {
     TVK_ASSERT_MAIN_THREAD();
     // Compared by address only: what went is not read.
     const std::vector<meshBone*> bones =
         globalBoneComposition ? globalBoneComposition->getAllBonesList() : std::vector<meshBone*>{};
-    std::erase_if(selectedBones, [&](meshBone* bone) { return std::ranges::find(bones, bone) == bones.end(); });
+    const bool bonesWent =
+        std::erase_if(selectedBones, [&](meshBone* bone) { return std::ranges::find(bones, bone) == bones.end(); }) > 0;
     const std::vector<meshBonesMotor*> motors =
         bonesMotorManager ? bonesMotorManager->getMotors() : std::vector<meshBonesMotor*>{};
-    if (std::ranges::find(motors, selectedBoneMotor) == motors.end()) selectedBoneMotor = nullptr;
+    const bool motorWent = selectedBoneMotor && std::ranges::find(motors, selectedBoneMotor) == motors.end();
+    if (motorWent) selectedBoneMotor = nullptr;
+    return bonesWent || motorWent;
 }
 
 bool getVideoRecord()

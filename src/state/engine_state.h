@@ -152,8 +152,9 @@ std::vector<meshBonesMotor*> getMotorsOfSelectedBones();
 // when there is exactly one, and is cleared otherwise.
 std::set<meshBonesMotor*> updateSelectedBoneMotor();
 // After an edit of the rig's bones: the selected bones the rig no longer holds and a selected
-// bone motor the clip's manager no longer holds are deselected (they were deleted).
-void deselectPartsGoneFromRig();
+// bone motor the clip's manager no longer holds are deselected (they were deleted). True when
+// any was.
+bool deselectPartsGoneFromRig();
 
 // Modes.
 int32_t getMainMode();

@@ -193,15 +193,15 @@ TEST_F(BridgeEdits, ANewProjectFromLayersNeedsARigOrAPsdFile)
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_EQ(host.alerts[0].message, "Error Processing");
 
-    // With a generated rig: the project is made, the data files copied, the regions renamed.
+    // With a generated rig: the project is made with the sheet's regions, the data files copied.
     writeStringToFile(path("layout.json"), "{\"layers\":[]}");
     writeStringToFile(path("rig.json"), "{\"bones\":[]}");
     EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
                                                          "", path("rig.json")));
-    EXPECT_EQ(host.createdProjects, std::vector<std::string>{dir.string() + "|" + path("art.png")});
+    EXPECT_EQ(host.createdProjects,
+              std::vector<std::string>{dir.string() + "|" + path("art.png") + "|" + path("layout.json")});
     EXPECT_EQ(tvk::test::fileBytes(path("psd_layout_data.json")), "{\"layers\":[]}");
     EXPECT_EQ(tvk::test::fileBytes(path("psd_rig_data.json")), "{\"bones\":[]}");
-    EXPECT_EQ(host.renamedByLayout, std::vector<std::string>{path("psd_layout_data.json")});
 
     // With a PSD file: its layer layout becomes the rig data.
     removeFile(path("psd_rig_data.json"));

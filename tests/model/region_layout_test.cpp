@@ -144,6 +144,36 @@ TEST_F(regionLayoutTest, AtlasFramesMatchTheNearestRegions)
     expectPlacement(unmatched[1], "right", {-1.5f, -0.5f});
 }
 
+// A picture meshed from an atlas: its pieces gather into one region per frame, named after it,
+// whatever names the pieces had; a piece off every frame joins the nearest one.
+TEST_F(regionLayoutTest, PiecesOfOneFrameGatherIntoOneRegionOfItsName)
+{
+    meshGrid grid;
+    addSquareRegion(grid, "right", glm::vec2(0.05f, 0.05f), 0.3f);
+    addSquareRegion(grid, "TextureMesh1", glm::vec2(1.2f, 0.2f), 0.5f);
+    addSquareRegion(grid, "TextureMesh2", glm::vec2(0.6f, 0.6f), 0.3f);
+    addSquareRegion(grid, "TextureMesh3", glm::vec2(2.1f, 0.4f), 0.1f);
+    const std::string wide = file("wide.json", R"({"meta": {"size": {"w": 200, "h": 100}}, "frames": [
+        {"filename": "left.png", "frame": {"x": 0, "y": 0, "w": 100, "h": 100}},
+        {"filename": "right.png", "frame": {"x": 100, "y": 0, "w": 100, "h": 100}},
+        {"filename": "unused.png", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}}]})");
+
+    ASSERT_TRUE(meshBoneUtil::gatherGridEntitiesIntoAtlasFrames(wide, grid));
+    EXPECT_THAT(namesOf(grid), ElementsAre("left", "right"));
+    EXPECT_THAT(grid.getGridEntities()[0].getTable(), testing::SizeIs(4));
+    EXPECT_THAT(grid.getGridEntities()[1].getTable(), testing::SizeIs(4));
+    EXPECT_TRUE(grid.getGridEntities()[1].containsTri(2)) << "the first triangle of TextureMesh1";
+    EXPECT_TRUE(grid.getGridEntities()[1].containsTri(6)) << "the first triangle of TextureMesh3";
+
+    // A damaged sheet says why and leaves the regions as they were.
+    std::string error;
+    tvk::test::captureReports();
+    EXPECT_FALSE(meshBoneUtil::gatherGridEntitiesIntoAtlasFrames(file("bad.json", "{}"), grid, &error));
+    tvk::test::takeReports();
+    EXPECT_FALSE(error.empty());
+    EXPECT_THAT(namesOf(grid), ElementsAre("left", "right"));
+}
+
 TEST_F(regionLayoutTest, DamagedFilesAreRefusedWithTheFaultyMember)
 {
     struct damaged {

@@ -50,21 +50,17 @@ public:
     }
     void refreshRigDataView() override { ++refreshes; }
     void setRigViewRecomputeCache() override { ++recomputeRequests; }
-    bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override
+    bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                               const std::string& regionsSheet) override
     {
-        createdProjects.push_back(folder + "|" + imagePath);
+        createdProjects.push_back(folder + "|" + imagePath + "|" + regionsSheet);
         return createSucceeds;
-    }
-    void doGlobalRenameMeshByPSD(const std::string& atlasFile) override
-    {
-        renamedByLayout.push_back(atlasFile);
     }
 
     std::deque<answer> answers;
     std::vector<tvk::ui_bridge::alertRequest> alerts;
     std::vector<std::string> actions;
     std::vector<std::string> createdProjects;
-    std::vector<std::string> renamedByLayout;
     int refreshes = 0;
     int recomputeRequests = 0;
     bool insideFrame = false;

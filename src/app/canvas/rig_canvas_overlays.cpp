@@ -137,6 +137,9 @@ void RigRenderView::previewDeformMotor(int32_t onlyFrame)
 void RigRenderView::deformGesture(gesturePhase phase, const b2Vec2& point, uint32_t modifiers)
 {
     if (!deform_edit_render) return;
+    // The editor picks from its motor and keys it, which a running bake reads on its own
+    // thread: the bake is stopped first and bakes again in the next frame.
+    bake.interrupt();
     deform_edit_render->onMouse(phase, modifiers & rigCanvasInput::kShiftKeyMask,
                                 modifiers & rigCanvasInput::kCommandKeyMask, point.x, point.y);
     if (phase == gesturePhase::drag && deform_edit_render->liveRecompute &&

@@ -142,6 +142,9 @@ void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
         this, [this] { emit progressIndicatorShown(false); }, Qt::QueuedConnection);
     post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);
     post(MAIN_NOTIFY_ANIM_END_PLAYING);
+    // The editors kept their handles while the bake held the motors, and the preview just made
+    // shows from the next frame.
+    requestFrame();
 }
 
 void RigRenderView::processSingleFrameCompute()

@@ -284,8 +284,10 @@ bool RigRenderView::runUnderDrawLock(const std::function<void()>& work)
 
 void RigRenderView::runHoldingDrawLock(const std::function<void()>& work)
 {
-    // Inside a frame this thread holds the lock already.
-    if (!runUnderDrawLock(work)) work();
+    // Inside a frame this thread holds the lock already; a bake may run all the same.
+    if (runUnderDrawLock(work)) return;
+    bake.interrupt();
+    work();
 }
 
 void RigRenderView::renameBone(meshBone* bone, const std::string& name)

@@ -594,7 +594,8 @@ private:
 
     // Posts the notification from this canvas.
     void post(const char* name) const;
-    // The work under the draw lock, taken unless this thread draws a frame and holds it.
+    // The work under the draw lock, taken unless this thread draws a frame and holds it; a
+    // running bake is stopped first either way.
     void runHoldingDrawLock(const std::function<void()>& work);
     void initCore(float worldXScaling, float worldYScaling);
     void createWidgetUI();

@@ -96,13 +96,9 @@ void qtInterfaceHost::showSpriteAutoSizeWindow()
         dialog->runModal();
 }
 
-bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)
+bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                                            const std::string& regionsSheet)
 {
     MainWindowController* window = getMainWindowController();
-    return window && window->createProjectFromPath(folder, imagePath);
-}
-
-void qtInterfaceHost::doGlobalRenameMeshByPSD(const std::string& atlasFile)
-{
-    if (MainWindowController* window = getMainWindowController()) window->doGlobalRenameMeshByPSD(atlasFile);
+    return window && window->createProjectFromPath(folder, imagePath, nullptr, regionsSheet);
 }

@@ -18,6 +18,6 @@ public:
     void setLoopTestPlayback(bool flag) override;
     void showRigFrame(float frame) override;
     void showSpriteAutoSizeWindow() override;
-    bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override;
-    void doGlobalRenameMeshByPSD(const std::string& atlasFile) override;
+    bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                               const std::string& regionsSheet) override;
 };

@@ -29,6 +29,7 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/region_layout.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
@@ -372,7 +373,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 }
 
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath,
-                                                 bool* cancelled)
+                                                 bool* cancelled, const std::string& regionsSheet)
 {
     std::unique_ptr<meshGrid> grid;
     decodedPicture picture;
@@ -390,6 +391,11 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
             "Meshing the picture…",
             [&] {
                 grid = engine_state::meshNewProjectPicture(folder, imagePath, &progress, &picture);
+                // A frame's picture may fall apart into islands: still one region of its name.
+                std::string why;
+                if (grid && !regionsSheet.empty() &&
+                    !meshBoneUtil::gatherGridEntitiesIntoAtlasFrames(regionsSheet, *grid, &why))
+                    tvk::reportError() << "The regions keep the picture's islands: " << why;
                 return grid != nullptr;
             },
             &progress);

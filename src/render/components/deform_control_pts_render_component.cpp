@@ -164,7 +164,7 @@ void deformControlPtsRenderComponent::setMode(int m)
     }
 }
 
-void deformControlPtsRenderComponent::update()
+void deformControlPtsRenderComponent::followMotor()
 {
     if (motor && mode >= 2 && mode <= 4) {
         motor->evalPosePtsAtTime(currentFrame);
@@ -173,7 +173,6 @@ void deformControlPtsRenderComponent::update()
             poseNodes[i]->position = glm::vec2(poses[i].pt_x, poses[i].pt_y);
         placeGizmo();
     }
-    deformRenderComponent::update();
 }
 
 void deformControlPtsRenderComponent::addControlPoint(float x, float y)

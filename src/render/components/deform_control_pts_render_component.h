@@ -56,7 +56,6 @@ public:
 
     void setMode(int m);
     int getMode() const { return mode; }
-    void update() override;
     void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
     // Removes the selected control point with its curves and renumbers the curves of the rest.
     void removeSelected();
@@ -69,6 +68,7 @@ public:
     std::vector<deformCircleNode*> poseNodes;
 
 private:
+    void followMotor() override;
     void addControlPoint(float x, float y);
     void editPress(float x, float y);
     void editDrag(float x, float y);

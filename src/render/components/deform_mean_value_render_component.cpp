@@ -35,7 +35,7 @@ deformMeanValueRenderComponent::~deformMeanValueRenderComponent()
         sprite->removeMark = true;
 }
 
-void deformMeanValueRenderComponent::update()
+void deformMeanValueRenderComponent::followMotor()
 {
     if (motor && !nodes.empty()) {
         const std::vector<glm::vec2> points = motor->cageAtTime(currentFrame);
@@ -49,7 +49,6 @@ void deformMeanValueRenderComponent::update()
             nodes[i]->position = b2Vec2(a.x, a.y);
         }
     }
-    deformRenderComponent::update();
 }
 
 void deformMeanValueRenderComponent::onMouse(gesturePhase phase, bool, bool, float x, float y)

@@ -15,7 +15,6 @@ public:
     deformMeanValueRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformMeanValueRenderComponent() override;
 
-    void update() override;
     // Press grabs the first node under the pointer, drag keys its point at the pointer,
     // release lets go.
     void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
@@ -27,6 +26,8 @@ public:
     std::vector<renderBasicTextureEntity*> edges;
 
 private:
+    void followMotor() override;
+
     meshDeformMeanValueMotor* motor = nullptr;
     int selectedNode = -1;
 };

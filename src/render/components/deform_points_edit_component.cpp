@@ -314,7 +314,7 @@ std::vector<glm::vec2> deformGridRenderComponent::controlPoints() const
     return grid->getGrid()->curPts;
 }
 
-void deformGridRenderComponent::update()
+void deformGridRenderComponent::followMotor()
 {
     auto* grid = dynamic_cast<meshDeformGridMotor*>(motor);
     if (grid && grid->getGrid()) {
@@ -350,7 +350,6 @@ void deformGridRenderComponent::update()
                     lines[line++]->setAsLine(at(k, i), at(k + 1, i), thickness);
         }
     }
-    deformRenderComponent::update();
 }
 
 void deformGridRenderComponent::moveSelection(const glm::vec2& delta)

@@ -99,13 +99,13 @@ class deformGridRenderComponent : public deformPointsEditComponent {
 public:
     deformGridRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
 
-    void update() override;
     // The lattice's resolution and its points as they are now.
     void copyToClipboard() override;
     // Rebuilds the lattice from the region at the resolution (at least 3) at the shown frame.
     void createGrid(int resolution);
 
 private:
+    void followMotor() override;
     std::vector<glm::vec2> controlPoints() const override;
     void moveSelection(const glm::vec2& delta) override;
     bool canEdit() const override;

@@ -42,6 +42,7 @@ deformRenderComponent::~deformRenderComponent()
 
 void deformRenderComponent::update()
 {
+    meshBoneUtil::whileNoBakeRuns([this] { followMotor(); });
     const auto entry = previewOffsets.find(int32_t(std::trunc(currentFrame)));
     if (entry == previewOffsets.end()) return;
     std::vector<b2Vec2>& offsets = meshPreview->getOffsets();

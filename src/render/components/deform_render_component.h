@@ -29,7 +29,8 @@ public:
     deformRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformRenderComponent() override;
 
-    // Shows the offsets of the current frame (truncated); a frame without an entry keeps the
+    // Brings the handles up to their motor (followMotor) while no bake holds the motors, then
+    // shows the offsets of the current frame (truncated); a frame without an entry keeps the
     // offsets shown last.
     void update() override;
 
@@ -51,6 +52,12 @@ public:
     bool showPreview = false;
 
 protected:
+    // Places the handles from the motor. The one place an editor reads its motor on a drawn
+    // frame: a bake running on another thread rebuilds and steps what it reads (a grid's
+    // lattice, a cage's points), so it runs only while no bake holds the motors, and a frame
+    // meanwhile keeps the handles where they were.
+    virtual void followMotor() {}
+
     basicGame* game;
     renderGeneralTrianglesEntity* meshPreview = nullptr;
     meshRenderRegion* region;

@@ -23,11 +23,16 @@ deformXformRenderComponent::~deformXformRenderComponent()
     if (handle) handle->removeMark = true;
 }
 
+void deformXformRenderComponent::followMotor()
+{
+    if (!motor || !handle) return;
+    const glm::vec2 origin = motor->getOriginAt(boxMin, boxMax, float(tvk::engine_state::getCurrentTime()));
+    handle->position = b2Vec2(origin.x, origin.y);
+}
+
 void deformXformRenderComponent::update()
 {
     if (motor && handle) {
-        const glm::vec2 origin = motor->getOriginAt(boxMin, boxMax, float(tvk::engine_state::getCurrentTime()));
-        handle->position = b2Vec2(origin.x, origin.y);
         pulse.step();
         spin += 0.1f;
         // 5 % of the mean side of the view: the same size on screen at every zoom.

@@ -19,6 +19,8 @@ public:
     renderBasicTextureEntity* handle = nullptr;
 
 private:
+    void followMotor() override;
+
     meshDeformXformMotor* motor = nullptr;
     singleBounceValue pulse{0.0f, 1.0f, 0.05f};
     float spin = 0.0f;

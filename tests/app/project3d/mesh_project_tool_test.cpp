@@ -18,6 +18,7 @@
 #include "platform/user_defaults.h"
 #include "render/preview/simple3d.h"
 #include "state/engine_state.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
 #include "tools/mesh_project/qv_mesh_project_module.h"
@@ -460,6 +461,42 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     for (const meshBoneUtil::regionPlacement& placed : meshBoneUtil::matchAtlasFramesToGridEntities(
              engine_state::getPsdLayoutDataPath(true), *engine_state::getGlobalMeshGrid(), false))
         EXPECT_LT(glm::length(placed.pos), 0.02f) << placed.name;
+}
+
+// One region painted over the head's front and the torso's, which lie apart: its picture falls
+// into two islands, and the project still has the one region under the name the tool showed, in
+// the saved character file too.
+TEST_F(MeshProjectTool, ARegionInTwoPiecesIsOneRegionOfTheProjectAndOfItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromStartScreen());
+    ASSERT_NO_FATAL_FAILURE(loadFigure());
+    ASSERT_NO_FATAL_FAILURE(clickTab(1));
+    ASSERT_NO_FATAL_FAILURE(addRegion());
+    paintFront(kHeadLow, kHeadHigh);
+    paintFront(kTorsoLow, kTorsoHigh);
+    ASSERT_EQ(trianglesOf("region0"), (std::vector<int>{0, 1, 12, 13}));
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+
+    click(buttonWithTooltip(module()->mainWindow, "Create a new Tarvick Project"));
+    const std::string project = path("apart.tvkProj");
+    answerNextFileDialog(QString::fromStdString(project));
+    click(buttonWithTooltip(module()->createWindow, "Create a New Tarvick Project from the 3D Mesh"));
+    frame();
+    tvk::test::runQueued();
+    ASSERT_EQ(engine_state::getProjectPath(), project);
+
+    const auto regionNames = [] {
+        std::vector<std::string> names;
+        for (const meshGridEntity& entity : engine_state::getGlobalMeshGrid()->getGridEntities())
+            names.push_back(entity.getName());
+        return names;
+    };
+    EXPECT_EQ(regionNames(), std::vector<std::string>{"region0"});
+    const size_t triangles = engine_state::getGlobalMeshGrid()->getGridEntities().front().getTable().size();
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    ASSERT_TRUE(delegate.getMainWindowController()->loadProjectFromPath(project, false));
+    EXPECT_EQ(regionNames(), std::vector<std::string>{"region0"});
+    EXPECT_EQ(engine_state::getGlobalMeshGrid()->getGridEntities().front().getTable().size(), triangles);
 }
 
 // The unit cube of eight points whose material names cube.png: seen whole from outside at once,

@@ -6,6 +6,7 @@
 #include "app/canvas/rig_build/rig_build_packet.h"
 #include "app/canvas/rig_build/rig_build_view.h"
 #include "app/controls/segmented_control.h"
+#include "app/motors/motor_edit_view.h"
 #include "app/outline/parts_lists.h"
 #include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
@@ -238,6 +239,12 @@ TEST_F(MotorResync, PartsRemovedOnTheRigPageLeaveNoPicksBehind)
     EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
     EXPECT_TRUE(regionsList->selectedItems().empty());
     EXPECT_TRUE(bonesList->selectedItems().empty());
+    // The bone motor panel names no motor and offers nothing to do with the one that went.
+    MotorEditView* motorPanel = window->getMotorEditView();
+    EXPECT_EQ(motorPanel->nameValueLabel->text(), "<EMPTY>");
+    EXPECT_EQ(motorPanel->typeValueLabel->text(), "<EMPTY>");
+    EXPECT_FALSE(motorPanel->getConvertFKBtn()->isEnabled());
+    EXPECT_FALSE(motorPanel->removeMotorBtn->isEnabled());
     saveShot(drawFrame(), "picks_after_rig_removals.png");
 
     // The body is picked as before.

@@ -284,8 +284,9 @@ int BoneRenderView::removeBone(const std::string& name)
         basic_game->removeMarkedProcessObjects();
         meshBoneUtil::removeBone(float(engine_state::getCurrentTime()), bone_composition, firstPosedRig(),
                                  engine_state::getGlobalBonesMotorManager(), bone);
-        // The animate page's picks may be among the bones and motors that went.
-        engine_state::deselectPartsGoneFromRig();
+        // The animate page's picks may be among the bones and motors that went; its motor panel
+        // then shows the pick as it is.
+        if (engine_state::deselectPartsGoneFromRig()) post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
         group_select_bones.clear();
         createBoneRenders();
     });
@@ -312,7 +313,7 @@ bool BoneRenderView::runReparentBone(meshBone* newParent)
                                            engine_state::getGlobalBonesMotorManager(), firstPosedRig(),
                                            engine_state::getGlobalTimeRange().first);
         // The moved bone's motors gave way to new ones.
-        engine_state::deselectPartsGoneFromRig();
+        if (engine_state::deselectPartsGoneFromRig()) post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
         // The root may have changed places with its child.
         clearBoneRenders();
         createBoneRenders();
