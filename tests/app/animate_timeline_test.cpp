@@ -267,13 +267,6 @@ TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStarte
     notificationLog log({MAIN_NOTIFY_ANIM_START_PLAYING, MAIN_NOTIFY_ANIM_END_PLAYING}, bar);
     bar->playBtn->click();
     EXPECT_TRUE(bar->isPlaying());
-    EXPECT_FALSE(bar->forwardBtn->isEnabled());
-    ASSERT_TRUE(
-        tvk::test::processEventsUntil([&] { return !window->getAnimClipView()->clipBtn->isEnabled(); }));
-    EXPECT_TRUE(keys->getDisableView());
-    // Range and frame entries are held off while playing; setTime moves only the slider.
-    bar->timeCurrentBtn->click();
-    bar->setTime(9);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar->isPlaying(); }));
     waitForFrame(4);
     EXPECT_TRUE(bar->forwardBtn->isEnabled());
@@ -283,6 +276,14 @@ TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStarte
     // With repeat it runs on past the end until Stop, and repeat off stops it at the next end.
     bar->repeatBtn->click();
     bar->playBtn->click();
+    EXPECT_FALSE(bar->forwardBtn->isEnabled());
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return !window->getAnimClipView()->clipBtn->isEnabled(); }));
+    EXPECT_TRUE(keys->getDisableView());
+    // Range and frame entries are held off while playing (repeating, it cannot end meanwhile);
+    // setTime moves only the slider.
+    bar->timeCurrentBtn->click();
+    bar->setTime(9);
     int wraps = 0, last = now();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         wraps += now() < last;
