@@ -194,9 +194,9 @@ void renderPoseMeshEntity::drawRegions()
             regionOrder.push_back(region->getTagId());
 
     // The whole mesh is uploaded once and each region draws its own range; a region's
-    // particles share the buffers, so the mesh goes up again after them.
-    // The regions are lit as the whole mesh would be; the maps stay on their units while each
-    // region binds its own colour texture.
+    // particles share the buffers, so the mesh goes up again after them. The regions are lit
+    // as the whole mesh would be: the maps stay on their units while each region binds its
+    // own colour texture.
     const mainDraw shading = chooseShading();
     bool meshUploaded = false;
     for (const int id : regionOrder) {
