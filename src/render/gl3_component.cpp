@@ -218,6 +218,18 @@ void drawMesh::beginDraw(const float matrix[4][4], const unsigned* indices, cons
         setUp(program, matrix, {});
 }
 
+void drawMesh::beginLitDraw(const float matrix[4][4], const unsigned* indices, const float* positions,
+                            const float* uvs, const float* colours, const renderShaderLightingMat& lighting,
+                            bool fullMaps)
+{
+    upload(indices, positions, uvs, colours);
+    uniformValues values;
+    values.kind = fullMaps ? uniformSet::fullLit : uniformSet::normalLit;
+    values.lighting = &lighting;
+    if (program)
+        setUp(program, matrix, values);
+}
+
 void drawMesh::drawRange(shaderProgram* uniformProgram, const float matrix[4][4], int count, int firstIndex,
                          const unsigned* indices, const float* positions, const float* uvs, const float* colours,
                          const uniformValues& values)

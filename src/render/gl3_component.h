@@ -90,6 +90,10 @@ public:
     // itself; endDraw undoes the set-up.
     void beginDraw(const float matrix[4][4], const unsigned* indices, const float* positions, const float* uvs,
                    const float* colours);
+    // As beginDraw with the lit uniforms of the current program: the normal-mapped set, or with
+    // fullMaps the ambient and specular maps' set too.
+    void beginLitDraw(const float matrix[4][4], const unsigned* indices, const float* positions, const float* uvs,
+                      const float* colours, const renderShaderLightingMat& lighting, bool fullMaps);
     void endDraw();
 
     void draw(const float matrix[4][4], int indexCount, int firstIndex, const unsigned* indices,

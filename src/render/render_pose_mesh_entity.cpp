@@ -76,11 +76,34 @@ void renderPoseMeshEntity::sizeMeshForPoints()
 renderPoseMeshEntity::mainDraw renderPoseMeshEntity::chooseMainDraw() const
 {
     if (posedCharacterMesh::drawPerRegion) return mainDraw::perRegion;
+    return chooseShading();
+}
+
+renderPoseMeshEntity::mainDraw renderPoseMeshEntity::chooseShading() const
+{
     if (!lighting.lightingEnabled || !lighting.normalProgram || !lighting.normalTexture)
         return mainDraw::plain;
     if (!lighting.fullMapsEnabled || !lighting.fullProgram || !lighting.ambientTexture)
         return mainDraw::normalMapped;
     return lighting.specularTexture ? mainDraw::fullyMapped : mainDraw::normalMapped;
+}
+
+void renderPoseMeshEntity::bindShading(mainDraw shading)
+{
+    switch (shading) {
+    case mainDraw::fullyMapped:
+        drawMesh->setProgramAndTextures(lighting.fullProgram, texture, lighting.normalTexture,
+                                        lighting.ambientTexture, lighting.specularTexture, linearFiltering);
+        break;
+    case mainDraw::normalMapped:
+        drawMesh->setProgramAndTextures(lighting.normalProgram, texture, lighting.normalTexture, nullptr, nullptr,
+                                        linearFiltering);
+        break;
+    case mainDraw::plain:
+    case mainDraw::perRegion:
+        drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
+        break;
+    }
 }
 
 void renderPoseMeshEntity::draw()
@@ -128,7 +151,7 @@ void renderPoseMeshEntity::drawGhosts()
 void renderPoseMeshEntity::drawPlain()
 {
     const std::vector<uint32_t>& visibleIndices = buildVisibleIndices();
-    drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
+    bindShading(mainDraw::plain);
     drawMesh->draw(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(), getUVs(),
                    getColors());
 }
@@ -136,17 +159,13 @@ void renderPoseMeshEntity::drawPlain()
 void renderPoseMeshEntity::drawLit(mainDraw kind)
 {
     const std::vector<uint32_t>& visibleIndices = buildVisibleIndices();
-    if (kind == mainDraw::fullyMapped) {
-        drawMesh->setProgramAndTextures(lighting.fullProgram, texture, lighting.normalTexture,
-                                        lighting.ambientTexture, lighting.specularTexture, linearFiltering);
+    bindShading(kind);
+    if (kind == mainDraw::fullyMapped)
         drawMesh->drawFullLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(),
                               getUVs(), getColors(), lighting);
-        return;
-    }
-    drawMesh->setProgramAndTextures(lighting.normalProgram, texture, lighting.normalTexture, nullptr, nullptr,
-                                    linearFiltering);
-    drawMesh->drawNormalLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(),
-                            getUVs(), getColors(), lighting);
+    else
+        drawMesh->drawNormalLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(),
+                                getUVs(), getColors(), lighting);
 }
 
 textureObject* renderPoseMeshEntity::regionTexture(const meshRenderRegion& region) const
@@ -175,14 +194,21 @@ void renderPoseMeshEntity::drawRegions()
             regionOrder.push_back(region->getTagId());
 
     // The whole mesh is uploaded once and each region draws its own range; a region's
-    // particles share the buffers, so the mesh goes up again after them.
+    // particles share the buffers, so the mesh goes up again after them. The regions are lit
+    // as the whole mesh would be: the maps stay on their units while each region binds its
+    // own colour texture.
+    const mainDraw shading = chooseShading();
     bool meshUploaded = false;
     for (const int id : regionOrder) {
         const meshRenderRegion* region = composition.getRegionWithId(id);
         if (!region || (skinSwaps && !skinSwaps->isRegionShown(region->getName()))) continue;
         if (!meshUploaded) {
-            drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
-            drawMesh->beginDraw(mvpMatrix, getIndices(), getPosedPoints(), getUVs(), getColors());
+            bindShading(shading);
+            if (shading == mainDraw::plain)
+                drawMesh->beginDraw(mvpMatrix, getIndices(), getPosedPoints(), getUVs(), getColors());
+            else
+                drawMesh->beginLitDraw(mvpMatrix, getIndices(), getPosedPoints(), getUVs(), getColors(), lighting,
+                                       shading == mainDraw::fullyMapped);
             meshUploaded = true;
         }
         if (textureObject* chosen = regionTexture(*region))

@@ -47,6 +47,10 @@ public:
 private:
     enum class mainDraw { perRegion, plain, normalMapped, fullyMapped };
     mainDraw chooseMainDraw() const;
+    // The lighting block's shading: plain, normal-mapped or fully mapped.
+    mainDraw chooseShading() const;
+    // Makes the shading's program current with its textures.
+    void bindShading(mainDraw shading);
     void drawGhosts();
     void drawPlain();
     void drawLit(mainDraw kind);

@@ -199,10 +199,29 @@ void meshGuideImage::dataPrepareWrite(rapidjson::Document&)
 void meshGuideVideo::update()
 {
     if (picture) picture->setTimeInRange(currentFrame * timeScale, rangeStart, rangeEnd);
+    if (shapeToMovie && loaded && handles.size() >= 4 && picture->getPixelWidth() > 0 &&
+        picture->getPixelHeight() > 0) {
+        // The width stays and the height follows the movie's, about the same middle.
+        const float r = float(picture->getPixelWidth()) / float(picture->getPixelHeight());
+        const float width = handlePosition(3).x - handlePosition(0).x;
+        const float middle = 0.5f * (handlePosition(0).y + handlePosition(1).y);
+        const float half = 0.5f * width / r;
+        for (const int lower : {0, 3})
+            setHandleY(lower, middle - half);
+        for (const int upper : {1, 2})
+            setHandleY(upper, middle + half);
+        fitPicture();
+        shapeToMovie = false;
+    }
     meshGuideMotor::update();
 }
 
-void meshGuideVideo::loadGuide() { loadPicture(&meshGuideDrawingHost::makeVideoPicture); }
+void meshGuideVideo::loadGuide()
+{
+    // A new guide starts square; its movie's size is known only once a frame is decoded.
+    shapeToMovie = handlePoints.empty();
+    loadPicture(&meshGuideDrawingHost::makeVideoPicture);
+}
 
 void meshGuideVideo::keepShape(int dragged)
 {

@@ -137,6 +137,8 @@ protected:
 
 private:
     float timeScale = 1.0f;
+    // Set for a guide without stored corners until it takes its movie's proportions.
+    bool shapeToMovie = false;
 };
 
 // The project's guides, in the order added or read; one manager for the whole project. It

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <cmath>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -169,6 +170,31 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
         return black * 5 > all;
     };
     EXPECT_TRUE(tvk::test::processEventsUntil(videoOnDisplay)) << "the video guide shows no picture";
+    // Square until the movie is known, then as wide as before and as high as the movie's 64 x 48
+    // asks, about the same middle.
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return clip->getPictureHeight() < 4.0f; }));
+    EXPECT_FLOAT_EQ(clip->getPictureWidth(), 4.0f);
+    EXPECT_FLOAT_EQ(clip->getPictureHeight(), 3.0f);
+    EXPECT_FLOAT_EQ(clip->getPicturePosition().y, 0.0f);
+    // Zoomed out until the whole movie is in view, its black below its red top sixth keeps those
+    // proportions on the display: 64 x 40, less the band's coding fringe (a square guide's black
+    // would be 6 x 5).
+    for (int notch = 0; notch < 40 && (canvas->getCameraWidth() < 8.0f || canvas->getCameraHeight() < 6.0f); ++notch)
+        wheel(-120);
+    QRect black;
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+        const QImage shown = tvk::test::displayedPicture(canvas);
+        black = QRect();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() < 16 && c.green() < 16 && c.blue() < 16) black |= QRect(x, y, 1, 1);
+            }
+        return !black.isEmpty() && black.left() > 0 && black.top() > 0 && black.right() < shown.width() - 1 &&
+               black.bottom() < shown.height() - 1 &&
+               std::abs(double(black.width()) / black.height() - 64.0 / 38.0) < 0.15;
+    })) << "the movie is drawn " << black.width() << " x " << black.height() << " at " << black.x() << ", "
+        << black.y();
     tvk::test::clickRow(outline(), clip->getName());
     settle();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return panel()->settingsMotorBtn->isVisible(); }));

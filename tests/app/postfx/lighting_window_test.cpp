@@ -6,7 +6,10 @@
 #include "app/rig_canvas_fixture.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
 #include "render/gl3_component.h"
+#include "state/engine_state_side_files.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
 #include "support/picture_compare.h"
@@ -58,6 +61,22 @@ protected:
         ASSERT_EQ(button->text().toStdString(), path);
     }
 
+    // Pixels of the two frames whose red differs by more than a little, on every second row and column.
+    static int changedPixels(const QImage& a, const QImage& b)
+    {
+        int changed = 0;
+        for (int y = 0; y < a.height(); y += 2)
+            for (int x = 0; x < a.width(); x += 2)
+                if (std::abs(qRed(a.pixel(x, y)) - qRed(b.pixel(x, y))) > 8) ++changed;
+        return changed;
+    }
+
+    // Below the preview inset, which shows the character as it was when the inset was made.
+    static QImage belowInset(const QImage& frame)
+    {
+        return frame.copy(0, frame.height() / 3, frame.width(), frame.height() - frame.height() / 3);
+    }
+
     LightingWindowController* lighting = nullptr;
 };
 
@@ -100,11 +119,7 @@ TEST_F(LightingWindow, SlidersPlaceTheLightAndApplyLightsTheCanvasWithTheNormalM
     saveShot(lit, "lighting_canvas.png");
     EXPECT_TRUE(tvk::test::looksAsExpected("lighting_window", lighting));
     ASSERT_EQ(lit.size(), unlit.size());
-    int changed = 0;
-    for (int y = 0; y < lit.height(); y += 2)
-        for (int x = 0; x < lit.width(); x += 2)
-            if (std::abs(qRed(lit.pixel(x, y)) - qRed(unlit.pixel(x, y))) > 8) ++changed;
-    EXPECT_GT(changed, 200) << "the lit character looks as before";
+    EXPECT_GT(changedPixels(lit, unlit), 200) << "the lit character looks as before";
     EXPECT_EQ(lit.pixel(2, 2), unlit.pixel(2, 2)) << "the background is not lit";
 
     // Off takes effect at the next change of a slider.
@@ -113,6 +128,39 @@ TEST_F(LightingWindow, SlidersPlaceTheLightAndApplyLightsTheCanvasWithTheNormalM
     lighting->ambientSlider->setValue(40);
     EXPECT_FALSE(settings().lightingEnabled);
     EXPECT_FLOAT_EQ(settings().ambientFactor, 0.4f);
+}
+
+// A project with a particle graph draws its character region by region, so that each region's
+// particles lie in its layer; those regions are lit too, with the normal map alone and with
+// the ambient and specular maps, and unlit they look as the whole mesh did.
+TEST_F(LightingWindow, ACharacterDrawnRegionByRegionIsLit)
+{
+    const QImage whole = drawFrame();
+    engine_state::getParticlesManager()->addObject(std::make_shared<ParticleEngine::ParticlesSolver>());
+    engine_state::refreshParticleEmbedPositions();
+    const QImage unlit = drawFrame();
+    EXPECT_EQ(belowInset(unlit), belowInset(whole)) << "drawing region by region changes the unlit picture";
+
+    // Tilted normals, towards the light on the right.
+    pick(lighting->filenameBtn, writeMap("normal.png", QColor(220, 128, 200)));
+    QTest::mouseClick(lighting->enableCheckbox, Qt::LeftButton);
+    lighting->lightXSlider->setValue(100);
+    lighting->lightZSlider->setValue(10);
+    QTest::mouseClick(lighting->applyBtn, Qt::LeftButton);
+    ASSERT_TRUE(settings().lightingEnabled);
+    ASSERT_FALSE(settings().fullMapsEnabled);
+    const QImage normalLit = drawFrame();
+    EXPECT_GT(changedPixels(belowInset(normalLit), belowInset(unlit)), 200) << "the regions are not lit by the normal map";
+    EXPECT_EQ(normalLit.pixel(2, 2), unlit.pixel(2, 2)) << "the background is not lit";
+
+    pick(lighting->ambientFilenameBtn, writeMap("ambient.png", QColor(40, 40, 40)));
+    pick(lighting->specularFilenameBtn, writeMap("specular.png", QColor(255, 255, 255)));
+    QTest::mouseClick(lighting->applyBtn, Qt::LeftButton);
+    ASSERT_TRUE(settings().fullMapsEnabled);
+    const QImage fullyLit = drawFrame();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("lighting_per_region.png", {unlit, normalLit, fullyLit}, false));
+    EXPECT_GT(changedPixels(belowInset(fullyLit), belowInset(unlit)), 200) << "the regions are not lit with the maps";
+    EXPECT_GT(changedPixels(belowInset(fullyLit), belowInset(normalLit)), 200) << "the ambient and specular maps change nothing";
 }
 
 TEST_F(LightingWindow, ExportSavesACopyOfTheCharacterPicture)
@@ -152,9 +200,7 @@ TEST_F(LightingWindow, TheCharacterStaysLitThroughAPageRoundTrip)
     EXPECT_NE(settings().normalTexture, nullptr);
     const QImage back = drawFrame();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("lighting_after_page_round_trip.png", {unlit, lit, back}, false));
-    // Below the preview inset, which shows the character as it was when the inset was made.
-    const QRect below(0, lit.height() / 3, lit.width(), lit.height() - lit.height() / 3);
-    EXPECT_EQ(back.copy(below), lit.copy(below));
+    EXPECT_EQ(belowInset(back), belowInset(lit));
 
     window->getMenuItem("animateAnimLightingItem")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(lighting, tvk::test::kWaitDeadlineMs));
