@@ -445,6 +445,29 @@ TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no picker opened";
 }
 
+// Ctrl+Q quits from whichever window of the program is in front: a tool window beside the main
+// one, with the keyboard's focus, too.
+TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
+{
+    switchMode(engine_state::MAIN_MODE_TEXTURE);
+    ASSERT_TRUE(window->saveProjectFromPath(engine_state::getProjectPath()));
+    QAction* opener = window->findChild<QAction*>("toolActionsTextureGridWindow");
+    ASSERT_NE(opener, nullptr);
+    opener->trigger();
+    QWidget* tool = nullptr;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
+        return tool != nullptr;
+    }));
+    tool->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs));
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : tool;
+    ASSERT_EQ(focused->window(), tool);
+    QTest::keySequence(focused, QKeySequence::Quit);
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !window->isVisible(); })) << "the program did not quit";
+}
+
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
 {
     // Zoom reaches the canvas of the page shown, the meshing one as well. Heights are compared:
