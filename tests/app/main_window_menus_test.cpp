@@ -17,6 +17,7 @@
 #include "support/picture_compare.h"
 #include "window_project_fixture.h"
 
+#include <QDialog>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -466,6 +467,49 @@ TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
     ASSERT_EQ(focused->window(), tool);
     QTest::keySequence(focused, QKeySequence::Quit);
     EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !window->isVisible(); })) << "the program did not quit";
+}
+
+// A window left with Escape hands the keyboard back to the window under it, even with no window
+// manager to do it: the main window under a tool window, so that its shortcuts (Quit's) work
+// again; a modal window still holding the input under a dialog opened over it.
+TEST_F(WindowMenus, AWindowLeftWithEscapeHandsTheKeyboardBackToTheWindowUnderIt)
+{
+    switchMode(engine_state::MAIN_MODE_TEXTURE);
+    const auto leaveWithEscape = [](QWidget* shown, QWidget* under) -> testing::AssertionResult {
+        shown->activateWindow();
+        if (!QTest::qWaitForWindowActive(shown, tvk::test::kWaitDeadlineMs))
+            return testing::AssertionFailure() << shown->windowTitle().toStdString() << " never took the keyboard";
+        // Where the user's key goes: the focused control of the window, else the window.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == shown ? focused : shown, Qt::Key_Escape);
+        if (shown->isVisible()) return testing::AssertionFailure() << "Escape left it open";
+        if (tvk::test::processEventsUntil([&] { return QApplication::activeWindow() == under; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the keyboard went to "
+                                           << (QApplication::activeWindow()
+                                                   ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                   : std::string("no window"));
+    };
+    window->findChild<QAction*>("toolActionsTextureGridWindow")->trigger();
+    QWidget* tool = nullptr;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
+        return tool != nullptr;
+    }));
+    EXPECT_TRUE(leaveWithEscape(tool, window));
+
+    QDialog holder(window);
+    holder.setWindowTitle("Holder");
+    holder.setWindowModality(Qt::ApplicationModal);
+    holder.resize(300, 200);
+    holder.show();
+    QDialog over(&holder);
+    over.setWindowTitle("Over");
+    over.resize(200, 100);
+    over.show();
+    EXPECT_TRUE(leaveWithEscape(&over, &holder));
+    holder.close();
 }
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)

@@ -625,6 +625,8 @@ void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers 
         break;
     case kSculptAdd:
     case kSculptRemove:
+        // The stroke starts here, whatever the pointer crossed on its way.
+        moveBrush(world);
         strokeBrush(world);
         break;
     case kPolyCustom:
