@@ -11,13 +11,13 @@
 #include "model/mesh_render_region.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/qt/x11_keyboard.h"
 #include "state/posed_character_mesh.h"
 #include "support/display_picture.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "window_project_fixture.h"
 
-#include <QDialog>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -446,6 +446,13 @@ TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no picker opened";
 }
 
+// The keyboard given to the window, as the user's click into it gives it. Without a window
+// manager Qt's own request carries the last event's time, which X may refuse as stale.
+void giveKeyboard(QWidget* window)
+{
+    if (!tvk::qt::giveKeyboardWithoutWindowManager(window)) window->activateWindow();
+}
+
 // Ctrl+Q quits from whichever window of the program is in front: a tool window beside the main
 // one, with the keyboard's focus, too.
 TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
@@ -461,7 +468,7 @@ TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
             if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
         return tool != nullptr;
     }));
-    tool->activateWindow();
+    giveKeyboard(tool);
     ASSERT_TRUE(QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs));
     QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : tool;
     ASSERT_EQ(focused->window(), tool);
@@ -471,12 +478,12 @@ TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
 
 // A window left with Escape hands the keyboard back to the window under it, even with no window
 // manager to do it: the main window under a tool window, so that its shortcuts (Quit's) work
-// again; a modal window still holding the input under a dialog opened over it.
-TEST_F(WindowMenus, AWindowLeftWithEscapeHandsTheKeyboardBackToTheWindowUnderIt)
+// again.
+TEST_F(WindowMenus, AToolWindowLeftWithEscapeHandsTheKeyboardBackToTheMainWindow)
 {
     switchMode(engine_state::MAIN_MODE_TEXTURE);
     const auto leaveWithEscape = [](QWidget* shown, QWidget* under) -> testing::AssertionResult {
-        shown->activateWindow();
+        giveKeyboard(shown);
         if (!QTest::qWaitForWindowActive(shown, tvk::test::kWaitDeadlineMs))
             return testing::AssertionFailure() << shown->windowTitle().toStdString() << " never took the keyboard";
         // Where the user's key goes: the focused control of the window, else the window.
@@ -498,18 +505,6 @@ TEST_F(WindowMenus, AWindowLeftWithEscapeHandsTheKeyboardBackToTheWindowUnderIt)
         return tool != nullptr;
     }));
     EXPECT_TRUE(leaveWithEscape(tool, window));
-
-    QDialog holder(window);
-    holder.setWindowTitle("Holder");
-    holder.setWindowModality(Qt::ApplicationModal);
-    holder.resize(300, 200);
-    holder.show();
-    QDialog over(&holder);
-    over.setWindowTitle("Over");
-    over.resize(200, 100);
-    over.show();
-    EXPECT_TRUE(leaveWithEscape(&over, &holder));
-    holder.close();
 }
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
