@@ -11,6 +11,7 @@
 #include "model/mesh_render_region.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/qt/x11_keyboard.h"
 #include "state/posed_character_mesh.h"
 #include "support/display_picture.h"
 #include "support/event_wait.h"
@@ -443,6 +444,67 @@ TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
     EXPECT_TRUE(engine_state::getProjectChanged()) << "nothing was saved";
     EXPECT_EQ(std::filesystem::last_write_time(csf), written);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no picker opened";
+}
+
+// The keyboard given to the window, as the user's click into it gives it. Without a window
+// manager Qt's own request carries the last event's time, which X may refuse as stale.
+void giveKeyboard(QWidget* window)
+{
+    if (!tvk::qt::giveKeyboardWithoutWindowManager(window)) window->activateWindow();
+}
+
+// Ctrl+Q quits from whichever window of the program is in front: a tool window beside the main
+// one, with the keyboard's focus, too.
+TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
+{
+    switchMode(engine_state::MAIN_MODE_TEXTURE);
+    ASSERT_TRUE(window->saveProjectFromPath(engine_state::getProjectPath()));
+    QAction* opener = window->findChild<QAction*>("toolActionsTextureGridWindow");
+    ASSERT_NE(opener, nullptr);
+    opener->trigger();
+    QWidget* tool = nullptr;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
+        return tool != nullptr;
+    }));
+    giveKeyboard(tool);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs));
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : tool;
+    ASSERT_EQ(focused->window(), tool);
+    QTest::keySequence(focused, QKeySequence::Quit);
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !window->isVisible(); })) << "the program did not quit";
+}
+
+// A window left with Escape hands the keyboard back to the window under it, even with no window
+// manager to do it: the main window under a tool window, so that its shortcuts (Quit's) work
+// again.
+TEST_F(WindowMenus, AToolWindowLeftWithEscapeHandsTheKeyboardBackToTheMainWindow)
+{
+    switchMode(engine_state::MAIN_MODE_TEXTURE);
+    const auto leaveWithEscape = [](QWidget* shown, QWidget* under) -> testing::AssertionResult {
+        giveKeyboard(shown);
+        if (!QTest::qWaitForWindowActive(shown, tvk::test::kWaitDeadlineMs))
+            return testing::AssertionFailure() << shown->windowTitle().toStdString() << " never took the keyboard";
+        // Where the user's key goes: the focused control of the window, else the window.
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == shown ? focused : shown, Qt::Key_Escape);
+        if (shown->isVisible()) return testing::AssertionFailure() << "Escape left it open";
+        if (tvk::test::processEventsUntil([&] { return QApplication::activeWindow() == under; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the keyboard went to "
+                                           << (QApplication::activeWindow()
+                                                   ? QApplication::activeWindow()->windowTitle().toStdString()
+                                                   : std::string("no window"));
+    };
+    window->findChild<QAction*>("toolActionsTextureGridWindow")->trigger();
+    QWidget* tool = nullptr;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
+        return tool != nullptr;
+    }));
+    EXPECT_TRUE(leaveWithEscape(tool, window));
 }
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)

@@ -233,4 +233,30 @@ TEST_F(FigureBrush, ARegionOfCellsThatCoverNoPictureIsNotMade)
         << "the refusal said before is gone";
 }
 
+// A quick drag sends its moves far apart: the brush paints the whole way between them. After a
+// press and one move down the clear ground, the brush along the path offers nothing more.
+TEST_F(FigureBrush, AQuickStrokePaintsTheWholeWayBetweenItsMoves)
+{
+    clickButton(bar->newBtn);
+    ASSERT_NO_FATAL_FAILURE(radiusSliderAt(58));
+    std::vector<renderGeneralTrianglesEntity*> wireframes;
+    for (int i = 0; i < canvas->getNumRegions(); ++i)
+        wireframes.push_back(canvas->getRegion(i));
+    const float x = 0.1f, top = 0.2f, bottom = 0.8f;
+    hover(x, top);
+    send(QEvent::MouseButtonPress, viewAt(x, top), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, viewAt(x, bottom), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, viewAt(x, bottom), Qt::LeftButton, Qt::NoButton);
+    ASSERT_GT(AppSideUtil::getNewMeshEntity()->getTable().size(), 0u);
+    for (int i = 0; i <= 12; ++i) {
+        const float y = top + (bottom - top) * float(i) / 12.0f;
+        const AppSideUtil::brushCoverage left =
+            AppSideUtil::coverageAtBrush(wireframes, AppSideUtil::getNewMeshRender(), AppSideUtil::getNewMeshEntity(),
+                                         x, y, canvas->getTrackCircleRadius(), true);
+        EXPECT_TRUE(left.changed.empty()) << left.changed.size() << " cells under the path at " << y << " were skipped";
+    }
+    shown("meshing_quick_stroke.png");
+    clickButton(sculpt->doneBtn);
+}
+
 } // namespace meshing_brush_test

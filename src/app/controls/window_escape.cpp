@@ -1,11 +1,13 @@
 #include "app/controls/window_escape.h"
 
 #include "app/controls/window_placement.h"
+#include "platform/qt/x11_keyboard.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,7 +39,64 @@ protected:
     }
 };
 
+// The window the keyboard goes back to once the window is left.
+QWidget* windowUnder(const QWidget* left, QWidget* owner)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != left && modal->isVisible())
+        return modal;
+    if (owner && owner->isVisible()) return owner;
+    for (QWidget* candidate : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(candidate) && candidate->isVisible()) return candidate;
+    return nullptr;
+}
+
+// Follows the window that holds the keyboard; when it hides, hands the keyboard on once the
+// hide is done. Without a window manager it is given outright: Qt may already count the window
+// under as active while X has left the keyboard with none. With one, only if the manager has
+// given it to no window by then.
+class keyboardBackWhenLeft : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::WindowActivate && type != QEvent::Hide) return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow()) return false;
+        if (type == QEvent::WindowActivate) {
+            holder = window;
+            return false;
+        }
+        if (window != holder || !closesWithEscape(window)) return false;
+        QPointer<QWidget> left = window;
+        QPointer<QWidget> owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        QMetaObject::invokeMethod(
+            this,
+            [left, owner] {
+                QWidget* under = windowUnder(left, owner);
+                if (!under || tvk::qt::giveKeyboardWithoutWindowManager(under)) return;
+                const QWidget* active = QApplication::activeWindow();
+                if (!active || !active->isVisible()) under->activateWindow();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> holder;
+};
+
 } // namespace
+
+void returnKeyboardWhenLeft()
+{
+    static QPointer<keyboardBackWhenLeft> installed;
+    if (installed || !QCoreApplication::instance()) return;
+    installed = new keyboardBackWhenLeft(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installed);
+}
 
 void closeWindowsWithEscape()
 {

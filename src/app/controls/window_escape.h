@@ -8,3 +8,9 @@
 
 // From now on Escape closes every such window; once per application.
 void closeWindowsWithEscape();
+
+// From now on a window the user leaves (closed, with Escape or otherwise) hands the keyboard to
+// the window under it: the modal window still holding the input, else the window it belongs to,
+// else the main window. A window manager does so itself; without one the keyboard is left with
+// no window, and the next key (Quit's, say) reaches none. Once per application.
+void returnKeyboardWhenLeft();

@@ -103,6 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
     AppHelper::HelperApplyTheme();
     keepWindowsOnScreen();
     closeWindowsWithEscape();
+    returnKeyboardWhenLeft();
     fitFilePickerColumns();
     tvk::qt::giveEachWindowItsOwnColormap();
     setAppDelegate(this);

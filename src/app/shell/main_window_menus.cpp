@@ -354,6 +354,8 @@ void MainWindowController::createProjectMenus()
     QAction* quit = file->addAction("Quit");
     quit->setObjectName("quitItem");
     quit->setShortcut(QKeySequence::Quit);
+    // From a tool window in front as well; a modal window still holds it off.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(quit, &QAction::triggered, this, &QWidget::close);
     installMenuValidation(file);
 

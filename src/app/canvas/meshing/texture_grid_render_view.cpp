@@ -572,6 +572,20 @@ void TextureGridRenderView::strokeBrush(const b2Vec2& world)
     showBrushCoverage();
 }
 
+void TextureGridRenderView::strokeBrushTo(const b2Vec2& world)
+{
+    // A quick drag's moves come far apart: strokes in steps of half the radius between them
+    // leave no cell under the path unpainted.
+    const b2Vec2 from = brush_point;
+    const b2Vec2 path = world - from;
+    const float step = 0.5f * getTrackCircleRadius();
+    const int steps = step > 0.0f ? std::max(1, int(std::ceil(path.Length() / step))) : 1;
+    for (int i = 1; i <= steps; ++i) {
+        moveBrush(from + (float(i) / float(steps)) * path);
+        strokeBrush(brush_point);
+    }
+}
+
 void TextureGridRenderView::tellUser(const std::string& message) const
 {
     if (host) host->tellUser(message);
@@ -611,6 +625,8 @@ void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers 
         break;
     case kSculptAdd:
     case kSculptRemove:
+        // The stroke starts here, whatever the pointer crossed on its way.
+        moveBrush(world);
         strokeBrush(world);
         break;
     case kPolyCustom:
@@ -677,10 +693,9 @@ void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event)
 
 void TextureGridRenderView::leftDragged(const b2Vec2& world)
 {
-    if (brushMode()) {
-        moveBrush(world);
-        strokeBrush(world);
-    } else if (mesh_mode == kPolyCustom && polycustom_render)
+    if (brushMode())
+        strokeBrushTo(world);
+    else if (mesh_mode == kPolyCustom && polycustom_render)
         polycustom_render->pointerMoved(world);
     else if (mesh_mode == kBoundaryRemesh)
         regionDefineTriangles(world.x, world.y);

@@ -240,6 +240,8 @@ private:
     void showBrushCoverage();
     // A stroke at the point, saying in the window why when it can change nothing.
     void strokeBrush(const b2Vec2& world);
+    // Strokes the whole way from the brush's last point to this one.
+    void strokeBrushTo(const b2Vec2& world);
     void tellUser(const std::string& message) const;
     void shutDownCore();
     // The region was re-meshed by the polygon tool: wireframes rebuilt, its own shown.

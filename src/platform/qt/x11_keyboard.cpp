@@ -1,0 +1,51 @@
+#include "platform/qt/x11_keyboard.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_connection_t* keyboardDisplay()
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A manager that follows the desktop conventions names its window on the root window.
+bool windowManagerRuns(xcb_connection_t* connection)
+{
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    bool runs = false;
+    if (atom && atom->atom != XCB_ATOM_NONE && screen) {
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        runs = property && xcb_get_property_value_length(property) > 0;
+        std::free(property);
+    }
+    std::free(atom);
+    return runs;
+}
+
+} // namespace
+
+namespace tvk::qt {
+
+bool giveKeyboardWithoutWindowManager(QWidget* window)
+{
+    xcb_connection_t* connection = keyboardDisplay();
+    if (!connection || !window || !window->isVisible() || windowManagerRuns(connection)) return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    return true;
+}
+
+} // namespace tvk::qt

@@ -1,0 +1,16 @@
+#pragma once
+
+// The keyboard handed to a window on an X display that has no window manager. With a manager
+// the manager gives the keyboard to the window under one that closes; without one X leaves it
+// with no window, and Qt's own request for it carries the time of the last event, which X
+// refuses as older than that loss. Nothing is done with a manager or on other platforms. Main
+// thread only.
+
+class QWidget;
+
+namespace tvk::qt {
+
+// Whether the keyboard was given to the shown window: only without a window manager.
+bool giveKeyboardWithoutWindowManager(QWidget* window);
+
+} // namespace tvk::qt
