@@ -2,7 +2,6 @@
 // driven through its OpenGL view as a user does: the tabs, part boxes, bone picks and box
 // selection of the Export tab, loading, fitting, region assignment, bone-end and sizer drags of
 // the Import tab, exporting and importing through the file panels, and refused files.
-#include "app/controls/segmented_control.h"
 #include "app/editing/rig_build_modes.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/outline/rig_template_window.h"
@@ -436,15 +435,10 @@ TEST_F(RigTemplateTool, TheCanvasShowsOnlyItsOwnSizerOnceTheWindowCloses)
 {
     templates->close();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !templates->isVisible(); }));
-    const auto clickSegment = [&](segmentedControl* (MainWindowController::*control)() const, int segment) {
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-            segmentedControl* shown = (window->*control)();
-            return shown && shown->isVisible() && shown->segmentButton(segment)->isEnabled();
-        }));
-        QTest::mouseClick((window->*control)()->segmentButton(segment), Qt::LeftButton);
-    };
-    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneModeSegmentControl, 1));
-    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneEditSegmentControl, 1));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneModeSegmentControl, 1));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneEditSegmentControl, 1));
     // Empty ground: no bone selected, so Select shows the sizer.
     click(b2Vec2(0, 30));
     frames();
@@ -452,7 +446,8 @@ TEST_F(RigTemplateTool, TheCanvasShowsOnlyItsOwnSizerOnceTheWindowCloses)
     const auto canvasBoxes = [&] {
         std::vector<glm::vec4> boxes;
         for (renderBasicEntity* entity : canvas->getRenderManager()->entities)
-            if (auto* sprite = dynamic_cast<renderBasicTextureEntity*>(entity); sprite && sprite->visible && sprite->tag == 1)
+            if (auto* sprite = dynamic_cast<renderBasicTextureEntity*>(entity);
+                sprite && sprite->visible && sprite->tag == 1)
                 boxes.emplace_back(sprite->position.x, sprite->position.y, sprite->size.x, sprite->size.y);
         return boxes;
     };
@@ -502,8 +497,9 @@ TEST_F(RigTemplateTool, TheCanvasShowsOnlyItsOwnSizerOnceTheWindowCloses)
     }
     EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"hip", "leg"}));
     // No region was assigned to a part: every weight went, and the user is told why.
-    EXPECT_EQ(window->statusBar()->currentMessage(),
-              "Imported the rig template's 2 bones without weights, no region being assigned to its parts; Edit > "
-              "Undo brings back the rig as it was");
+    EXPECT_EQ(
+        window->statusBar()->currentMessage(),
+        "Imported the rig template's 2 bones without weights, no region being assigned to its parts; Edit > "
+        "Undo brings back the rig as it was");
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("rig_template_closed.png", {before, grab()}, false));
 }

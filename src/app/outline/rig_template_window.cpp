@@ -179,7 +179,8 @@ bool RigTemplateGLView::importLoadedTemplate()
         std::lock_guard<std::mutex> hold(draw_lock);
         bones = module->importTemplate->getRoot()->getAllBoneNames().size();
         const auto weights = module->importTemplate->getBoneRegionsMap();
-        weighted = std::any_of(weights.begin(), weights.end(), [](const auto& entry) { return !entry.second.empty(); });
+        weighted = std::any_of(weights.begin(), weights.end(),
+                               [](const auto& entry) { return !entry.second.empty(); });
         staged = engine_state::stageRigTemplateImport(module->importTemplate->getRoot(), weights);
     }
     if (!staged) {
@@ -191,8 +192,9 @@ bool RigTemplateGLView::importLoadedTemplate()
     // Restored as Undo restores a snapshot; the step before stays on the undo list.
     // Every weight is replaced by the regions assigned to the parts: with none, no bone is weighted.
     const std::string weighting = weighted ? "" : " without weights, no region being assigned to its parts";
-    undo.restoreNewestStep("Imported the rig template's " + std::to_string(bones) + (bones == 1 ? " bone" : " bones") +
-                           weighting + "; Edit > Undo brings back the rig as it was");
+    undo.restoreNewestStep("Imported the rig template's " + std::to_string(bones) +
+                           (bones == 1 ? " bone" : " bones") + weighting +
+                           "; Edit > Undo brings back the rig as it was");
     engine_state::clearRedoStack(engine_state::UNDO_RIG);
     return true;
 }
