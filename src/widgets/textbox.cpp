@@ -206,6 +206,8 @@ bool TextBox::keyboardEvent(int key, int, int action, int modifiers)
     case key::KeypadEnter:
         if (!mCommitted)
             focusEvent(false);
+        if (mEnterCallback)
+            mEnterCallback();
         break;
     default:
         if (!control)

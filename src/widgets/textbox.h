@@ -4,7 +4,8 @@
 // (Left, Right, Home, End; with Shift they extend the selection), deletes (Backspace,
 // Delete), selects all, copies, cuts and pastes (Control with A, C, X, V) through the
 // screen's clipboard, and commits on Enter or when it loses the focus: the callback
-// then gets the new value and may refuse it. A format (a regular expression) marks
+// then gets the new value and may refuse it. Enter then also runs the enter callback, as
+// Return presses a dialog's default button. A format (a regular expression) marks
 // text that does not match; such text is not committed. Tab moves to the next widget of
 // the box's tab ring.
 
@@ -17,6 +18,7 @@
 #include <limits>
 #include <sstream>
 #include <type_traits>
+#include <utility>
 
 struct NVGglyphPosition;
 
@@ -46,6 +48,7 @@ public:
     void setPlaceholder(const std::string& placeholder) { mPlaceholder = placeholder; }
     const std::function<bool(const std::string&)>& callback() const { return mCallback; }
     void setCallback(const std::function<bool(const std::string&)>& callback) { mCallback = callback; }
+    void setEnterCallback(std::function<void()> callback) { mEnterCallback = std::move(callback); }
 
     // The text being edited, and the cursor and selection anchor (byte offsets; -1 none).
     const std::string& editText() const { return mValueTemp; }
@@ -90,6 +93,7 @@ protected:
     std::string mFormat;
     std::string mPlaceholder;
     std::function<bool(const std::string&)> mCallback;
+    std::function<void()> mEnterCallback;
     bool mValidFormat = true;
     std::string mValueTemp;
     int mCursorPos = -1;

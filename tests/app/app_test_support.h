@@ -3,6 +3,7 @@
 // Helpers of the window tests: answering the application's alerts and file dialogs as a user
 // would, pictures and screenshots, and the least rig a project's character is posed from.
 
+#include "app/controls/segmented_control.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
@@ -321,6 +322,17 @@ inline meshBone* weightRegionsToOneBone()
         rig.addTriPackage(package);
     }
     return root;
+}
+
+// Clicks a segment of one of the main window's toolbar controls, once it is shown and enabled.
+inline void clickToolbarSegment(MainWindowController& window,
+                                segmentedControl* (MainWindowController::*control)() const, int segment)
+{
+    ASSERT_TRUE(processEventsUntil([&] {
+        segmentedControl* shown = (window.*control)();
+        return shown && shown->isVisible() && shown->segmentButton(segment)->isEnabled();
+    }));
+    QTest::mouseClick((window.*control)()->segmentButton(segment), Qt::LeftButton);
 }
 
 // The pictures side by side (or stacked), saved in the screenshot folder under the name.

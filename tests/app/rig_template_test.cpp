@@ -14,6 +14,7 @@
 #include "model/mesh_tri_package.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/rig_bone_sizer.h"
+#include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "rig_build_fixture.h"
 #include "support/event_wait.h"
@@ -182,10 +183,25 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     EXPECT_EQ(module()->faintBoneRenders.size(), 2u);
     EXPECT_FALSE(module()->exportButton->enabled()) << "no part yet";
 
-    for (const char* typed : {"  Arm ", "Arm", "   "}) {
+    // Return presses "Ok" as the button does; "Cancel", which takes the focus from the text,
+    // adds nothing.
+    enum class answer { ok, returnKey, cancel };
+    const std::pair<const char*, answer> answers[] = {
+        {"  Arm ", answer::returnKey}, {"Arm", answer::ok}, {"   ", answer::ok}, {"Leg", answer::cancel}};
+    for (const auto& [typed, how] : answers) {
         clickWidget(module()->addPartButton);
         EXPECT_EQ(module()->inputLabel->caption(), "Enter New Part Name:");
-        answerInput(typed);
+        if (how == answer::ok) {
+            answerInput(typed);
+            continue;
+        }
+        QTest::keyClicks(view(), typed);
+        if (how == answer::returnKey)
+            QTest::keyClick(view(), Qt::Key_Return);
+        else
+            clickWidget(module()->cancelButton);
+        viewFrame();
+        EXPECT_FALSE(module()->inputOpen) << typed;
     }
     EXPECT_EQ(partNames(module()->exportParts), std::vector<std::string>{"Arm*"});
     EXPECT_TRUE(module()->exportButton->enabled());
@@ -412,3 +428,78 @@ TEST_F(RigTemplateTool, TabsZoomAndPanFollowThePointer)
 }
 
 } // namespace
+
+// However the window closes, the rig canvas behind shows no box of the template's: in Select
+// its one box is its own bone sizer, around the rig's bones as they are after the close.
+TEST_F(RigTemplateTool, TheCanvasShowsOnlyItsOwnSizerOnceTheWindowCloses)
+{
+    templates->close();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !templates->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneModeSegmentControl, 1));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneEditSegmentControl, 1));
+    // Empty ground: no bone selected, so Select shows the sizer.
+    click(b2Vec2(0, 30));
+    frames();
+    // The boxes the canvas draws (the layer-1 sprites shown) as centre and size.
+    const auto canvasBoxes = [&] {
+        std::vector<glm::vec4> boxes;
+        for (renderBasicEntity* entity : canvas->getRenderManager()->entities)
+            if (auto* sprite = dynamic_cast<renderBasicTextureEntity*>(entity);
+                sprite && sprite->visible && sprite->tag == 1)
+                boxes.emplace_back(sprite->position.x, sprite->position.y, sprite->size.x, sprite->size.y);
+        return boxes;
+    };
+    const auto rigBox = [&] {
+        glm::vec2 low(1e9f), high(-1e9f);
+        for (meshBone* bone : rig().getRootBone()->getAllChildren())
+            for (const glm::vec4& p : {bone->getWorldRestStartPt(), bone->getWorldRestEndPt()}) {
+                low = glm::min(low, glm::vec2(p));
+                high = glm::max(high, glm::vec2(p));
+            }
+        return std::pair{(low + high) * 0.5f, high - low};
+    };
+    const auto expectOneBoxAroundTheRig = [&](const char* when) {
+        frames();
+        const std::vector<glm::vec4> boxes = canvasBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << when;
+        const auto [centre, size] = rigBox();
+        EXPECT_NEAR(boxes[0].x, centre.x, 1e-3f) << when;
+        EXPECT_NEAR(boxes[0].y, centre.y, 1e-3f) << when;
+        // The sizer keeps a margin of 1.5 around the bones.
+        EXPECT_NEAR(boxes[0].z, size.x + 3.0f, 1e-3f) << when;
+        EXPECT_NEAR(boxes[0].w, size.y + 3.0f, 1e-3f) << when;
+    };
+    ASSERT_NO_FATAL_FAILURE(expectOneBoxAroundTheRig("before the window"));
+    const QImage before = grab();
+
+    const std::string file = writeTemplate("hip.tvkRig");
+    struct closing {
+        const char* name;
+        std::function<void()> close;
+    };
+    const closing closings[] = {
+        {"Escape", [&] { QTest::keyClick(view(), Qt::Key_Escape); }},
+        {"the window's close", [&] { templates->close(); }},
+        {"Close & Import", [&] { clickWidget(module()->importButton); }},
+    };
+    for (const closing& way : closings) {
+        window->getBoneBoneView()->getRigTemplateButton()->click();
+        templates = window->getBoneBoneView()->getRigTemplateController();
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return templates->isVisible() && view()->isActive() && module() && module()->screen; }));
+        viewFrame();
+        loadThroughPanel(file);
+        way.close();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !templates->isVisible(); })) << way.name;
+        ASSERT_NO_FATAL_FAILURE(expectOneBoxAroundTheRig(way.name));
+    }
+    EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"hip", "leg"}));
+    // No region was assigned to a part: every weight went, and the user is told why.
+    EXPECT_EQ(
+        window->statusBar()->currentMessage(),
+        "Imported the rig template's 2 bones without weights, no region being assigned to its parts; Edit > "
+        "Undo brings back the rig as it was");
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("rig_template_closed.png", {before, grab()}, false));
+}

@@ -355,22 +355,18 @@ TEST_F(WindowReports, TheMotorTypeColumnInstallDescriptionsAndWeightingTitleFitA
 
     // The rig page's manual weighting, picked with the toolbar's segments.
     ASSERT_NO_FATAL_FAILURE(showRigPage(2));
-    const auto clickSegment = [&](segmentedControl* (MainWindowController::*control)() const, int segment) {
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-            segmentedControl* shown = (window->*control)();
-            return shown && shown->isVisible() && shown->segmentButton(segment)->isEnabled();
-        }));
-        QTest::mouseClick((window->*control)()->segmentButton(segment), Qt::LeftButton);
-    };
-    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneModeSegmentControl, 1));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneModeSegmentControl, 1));
     // Weighting needs a bone: the root picked in the page's bones list.
     QTreeView* boneList = window->getBoneBoneView()->getOutlineView();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return boneList->isVisible() && boneList->model()->rowCount() == 1; }));
     const QAbstractItemModel* boneRows = boneList->model();
     QTest::mouseClick(boneList->viewport(), Qt::LeftButton, Qt::NoModifier,
                       boneList->visualRect(boneRows->index(0, boneRows->columnCount() - 1)).center());
-    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneEditSegmentControl, 2));
-    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneWeightSegmentControl, 0));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneEditSegmentControl, 2));
+    ASSERT_NO_FATAL_FAILURE(
+        tvk::test::clickToolbarSegment(*window, &MainWindowController::getBoneWeightSegmentControl, 0));
     BoneWeightView* weights = window->getRigBuildModes()->getWeightView();
     ASSERT_NE(weights, nullptr);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return weights->titleLabel->isVisible(); }));

@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace engine_state = tvk::engine_state;
 
 namespace {
@@ -171,12 +173,15 @@ bool RigTemplateGLView::importLoadedTemplate()
         engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART)
         return false;
     bool staged = false;
+    bool weighted = false;
     std::size_t bones = 0;
     {
         std::lock_guard<std::mutex> hold(draw_lock);
         bones = module->importTemplate->getRoot()->getAllBoneNames().size();
-        staged = engine_state::stageRigTemplateImport(module->importTemplate->getRoot(),
-                                            module->importTemplate->getBoneRegionsMap());
+        const auto weights = module->importTemplate->getBoneRegionsMap();
+        weighted = std::any_of(weights.begin(), weights.end(),
+                               [](const auto& entry) { return !entry.second.empty(); });
+        staged = engine_state::stageRigTemplateImport(module->importTemplate->getRoot(), weights);
     }
     if (!staged) {
         tvk::ui_bridge::showErrorAlert("Unable to Import", "The rig template could not be imported.");
@@ -185,7 +190,10 @@ bool RigTemplateGLView::importLoadedTemplate()
     // The module shows the rig's bones in Export: it stops drawing before they are replaced.
     setActive(false);
     // Restored as Undo restores a snapshot; the step before stays on the undo list.
-    undo.restoreNewestStep("Imported the rig template's " + std::to_string(bones) + (bones == 1 ? " bone" : " bones") +
+    // Every weight is replaced by the regions assigned to the parts: with none, no bone is weighted.
+    const std::string weighting = weighted ? "" : " without weights, no region being assigned to its parts";
+    undo.restoreNewestStep("Imported the rig template's " + std::to_string(bones) +
+                           (bones == 1 ? " bone" : " bones") + weighting +
                            "; Edit > Undo brings back the rig as it was");
     engine_state::clearRedoStack(engine_state::UNDO_RIG);
     return true;

@@ -47,24 +47,6 @@ nanogui::Widget* particleDialogRow(nanogui::Widget* parent)
     return row;
 }
 
-// Enter applies the value; losing the focus (to "Cancel", say) does not.
-class particleValueBox : public nanogui::TextBox {
-public:
-    using nanogui::TextBox::TextBox;
-    bool keyboardEvent(int key, int scancode, int action, int modifiers) override
-    {
-        if (focused() && action == nanogui::key::Press &&
-            (key == nanogui::key::Enter || key == nanogui::key::KeypadEnter)) {
-            nanogui::TextBox::keyboardEvent(key, scancode, action, modifiers);
-            if (onEnter)
-                onEnter();
-            return true;
-        }
-        return nanogui::TextBox::keyboardEvent(key, scancode, action, modifiers);
-    }
-    std::function<void()> onEnter;
-};
-
 } // namespace
 
 void showParticleDialog(NVGcontext* ctx, nanogui::Window* window)
@@ -108,11 +90,12 @@ setPropWindow::setPropWindow(NVGcontext* ctx, nanogui::Widget* parent, dataFlow:
     setLayout(new nanogui::BoxLayout(nanogui::Orientation::Vertical, nanogui::Alignment::Minimum, 5, 5));
     nanogui::Widget* first = particleDialogRow(this);
     new nanogui::Label(first, property->m_name, "sans", 20);
-    auto* box = new particleValueBox(first, "10000");
+    auto* box = new nanogui::TextBox(first, "10000");
     box->setEditable(true);
     box->setFontSize(20);
     box->setFixedWidth(200);
-    box->onEnter = [this] { applyValue(); };
+    // Enter applies the value; losing the focus (to "Cancel", say) does not.
+    box->setEnterCallback([this] { applyValue(); });
     textBox = box;
     nanogui::Widget* second = particleDialogRow(this);
     particleDialogButton(second, "Ok", [this] { applyValue(); });

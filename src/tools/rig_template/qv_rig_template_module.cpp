@@ -178,6 +178,10 @@ void QVRigTemplateModule::createUI()
         inputBox->setEditable(true);
         inputBox->setDefaultValue("");
         inputBox->setFixedWidth(200);
+        // Return presses "Ok", as in a dialog.
+        inputBox->setEnterCallback([this] {
+            if (const std::function<void()> ok = okButton->callback()) ok();
+        });
         nanogui::Widget* buttons = gridPanel(inputWindow, Orientation::Horizontal, 0, 0, 0);
         okButton = new nanogui::Button(buttons, "Ok");
         okButton->setFixedWidth(100);
