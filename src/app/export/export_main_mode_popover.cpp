@@ -35,7 +35,6 @@ ExportMainModeViewController::ExportMainModeViewController(exportChoices& choice
     connect(gameEngineExportBtn, &QPushButton::clicked, this, &ExportMainModeViewController::gameEngineExportClick);
     connect(gameExportToolBtn, &QPushButton::clicked, this, &ExportMainModeViewController::gameExportToolClick);
     connect(cancelBtn, &QPushButton::clicked, this, &ExportMainModeViewController::cancelClick);
-    adjustSize();
 }
 
 void ExportMainModeViewController::videoExportClick()

@@ -15,7 +15,10 @@ class popover : public QFrame {
     Q_OBJECT
 public:
     explicit popover(QWidget* content, QWidget* parent = nullptr);
-    // Shown below the anchor's bottom edge, its left edges aligned.
+    // Shown below the anchor's bottom edge, its left edges aligned, at the size of its content
+    // once the style sheets apply. The content is not sized before: its layout would keep the
+    // size of the unstyled buttons, and the first showing would come up larger than the later
+    // ones, its choices off where they show later.
     void showRelativeTo(QWidget* anchor);
     QWidget* getContentViewController() const { return content; }
 

@@ -201,11 +201,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, QuitEndsProgram,
                                          quitCase{"DontSave", before::renameAndDontSave}),
                          [](const testing::TestParamInfo<quitCase>& info) { return info.param.name; });
 
-// A click the user makes: where it lands on the screen, and what the control shows there just
-// before.
+// A click the user makes: where it lands on the screen, what the control shows there just
+// before, and whether the click closes the control's window (a menu's item, a chooser's choice).
 struct screenClick {
     QRect area;
     QImage looks;
+    bool closesItsWindow = false;
 };
 
 // The clicks of a road made here, noted with where they land and what the controls show there,
@@ -221,6 +222,7 @@ public:
         const QRect inWindow(control.mapTo(window, area.topLeft()), area.size());
         noted.push_back({QRect(control.mapToGlobal(area.topLeft()), area.size()), window->grab(inWindow).toImage()});
         made.click(control, area);
+        noted.back().closesItsWindow = !window->isVisible();
     }
 
     std::vector<screenClick> noted;
@@ -278,6 +280,14 @@ protected:
                           << same.message() << tvk::test::keepFailedPictures("quit_click", shown, click.looks);
         xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
         xdotool({"click", "1"});
+        // An open menu holds the pointer: a click made before the program has taken this one and
+        // closed the menu goes to the menu, and is lost. The next click waits until it has gone,
+        // as the user waits to see it go.
+        if (click.closesItsWindow) {
+            ASSERT_TRUE(tvk::test::processEventsUntil(
+                [&] { return !tvk::test::picturesMatch(screenPicture(click.area), click.looks); }))
+                << "what was clicked at " << at.x() << "," << at.y() << " never closed";
+        }
     }
 
     startedProgram tarvick;
