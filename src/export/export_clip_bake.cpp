@@ -9,6 +9,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_render_manager.h"
 #include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
 #include "motors/animation_cache_bake.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -112,6 +113,9 @@ exportClipBaker::outcome exportClipBaker::bakeClip(const std::string& clip)
             return outcome::bakeAgain;
         }
     }
+    // The bake leaves swapped regions on their last frame's images; the set and the atlas are
+    // made from the regions' own texture coordinates.
+    for (meshRenderRegion* region : composition.getRegions()) region->restoreRefUvs();
     uvs = posed->copyUVs();
     if (needAtlas) {
         // The clip's UVs on the repacked atlas, while the clip's managers and rig are live.

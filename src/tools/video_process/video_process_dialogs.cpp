@@ -90,6 +90,13 @@ int parsedInt(const std::string& text)
     return std::atoi(text.c_str());
 }
 
+// The frame a field holds, inside the animation's range.
+int frameInRange(const std::string& text)
+{
+    const auto [first, last] = engine_state::getGlobalTimeRange();
+    return std::clamp(parsedInt(text), int(first), int(std::max(first, last)));
+}
+
 float parsedFloat(const std::string& text)
 {
     return float(std::atof(text.c_str()));
@@ -205,6 +212,13 @@ void VideoSaveDialog::createCustomGui()
     startField = dialogField(range, std::to_string(start), true, 90);
     dialogLabel(range, "End:");
     endField = dialogField(range, std::to_string(end), true, 90);
+    // The record plays frames of the animation's range: a frame typed outside it is kept at its
+    // nearer end, and the field shows what was kept.
+    for (nanogui::TextBox* field : {startField, endField})
+        field->setCallback([field](const std::string& text) {
+            field->setValue(std::to_string(frameInRange(text)));
+            return true;
+        });
 
     nanogui::Widget* output = dialogRow(panel);
     dialogLabel(output, "Output Path:");
@@ -254,7 +268,7 @@ void VideoSaveDialog::startExport()
         module->showMessage("Cannot Export", "Invalid Path Specified");
         return;
     }
-    const int start = parsedInt(startField->value()), end = parsedInt(endField->value());
+    const int start = frameInRange(startField->value()), end = frameInRange(endField->value());
     if (start >= end) {
         module->showMessage("Cannot Export", "Invalid Frame Range");
         return;

@@ -5,6 +5,7 @@
 #include "postfx_fixture.h"
 
 #include "render/render_offscreen_filter.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "widgets/messagedialog.h"
@@ -116,6 +117,31 @@ TEST_F(PostProcessDialogs, TheSaveDialogRefusesAnEmptyPathAndAnEmptyRange)
     save->pathField->setValue((folder / "frames").string());
     typeInto(save->startField, "10");
     typeInto(save->endField, "10");
+    clickWidget(save->exportButton);
+    EXPECT_EQ(shownMessage(), "Cannot Export: Invalid Frame Range");
+    EXPECT_FALSE(module()->recording);
+}
+
+TEST_F(PostProcessDialogs, TheSaveDialogKeepsItsFramesInsideTheAnimationRange)
+{
+    const auto [first, last] = tvk::engine_state::getGlobalTimeRange();
+    ASSERT_LT(first + 2, last);
+    ASSERT_LT(last, 99999);
+    auto* save = pressForDialog<VideoSaveDialog>("Export");
+    ASSERT_NE(save, nullptr);
+    const std::string inside = std::to_string(first + 2);
+    for (nanogui::TextBox* field : {save->startField, save->endField})
+        for (const auto& [typed, kept] : {std::pair<QString, std::string>{"99999", std::to_string(last)},
+                                          {"-40", std::to_string(first)},
+                                          {QString::fromStdString(inside), inside}}) {
+            typeOver(field, typed);
+            EXPECT_EQ(field->value(), kept) << typed.toStdString();
+        }
+
+    // Both past the end are both the last frame: no range to record.
+    save->pathField->setValue((folder / "frames").string());
+    typeOver(save->startField, "99999");
+    typeOver(save->endField, "123456");
     clickWidget(save->exportButton);
     EXPECT_EQ(shownMessage(), "Cannot Export: Invalid Frame Range");
     EXPECT_FALSE(module()->recording);

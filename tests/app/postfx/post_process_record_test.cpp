@@ -140,7 +140,10 @@ TEST_F(PostProcessTool, CancelEndsARecordingAndStopsTheWriterItStarts)
     openFromToolbar();
     chooseOutputKind("Movie");
     const std::string dropped = (folder / "dropped.mov").string();
-    exportRange(0, 20, dropped);
+    // The whole animation: long enough to be cancelled in its middle.
+    const int last = engine_state::getGlobalTimeRange().second;
+    ASSERT_GT(last, 8);
+    exportRange(0, last, dropped);
     frame();
     frame();
     auto* progress = openDialog<VideoEncodeProgress>();
@@ -152,8 +155,8 @@ TEST_F(PostProcessTool, CancelEndsARecordingAndStopsTheWriterItStarts)
 
     // Cancel pressed before the last frame: that frame still ends the range and starts the
     // writer, which stops after its first frame.
-    const std::string last = (folder / "last.mov").string();
-    exportRange(0, 3, last);
+    const std::string lastMovie = (folder / "last.mov").string();
+    exportRange(0, 3, lastMovie);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return module()->recording && module()->recordTime == 3.0f && openDialog<VideoEncodeProgress>();
@@ -161,8 +164,8 @@ TEST_F(PostProcessTool, CancelEndsARecordingAndStopsTheWriterItStarts)
     clickBetweenFrames(openDialog<VideoEncodeProgress>()->cancelButton);
     drawUntilEncoded();
     EXPECT_EQ(module()->recordedFrames, 4);
-    ASSERT_TRUE(fileExists(last));
-    EXPECT_EQ(tvk::test::decodeWithFfmpeg(last).rgba.size(), 1u);
+    ASSERT_TRUE(fileExists(lastMovie));
+    EXPECT_EQ(tvk::test::decodeWithFfmpeg(lastMovie).rgba.size(), 1u);
 }
 
 } // namespace

@@ -121,7 +121,8 @@ protected:
         const float x = float(at.x()) + knob + fraction * (float(slider->width()) - 2.0f * knob);
         clickInView(QPointF(x, at.y() + slider->height() / 2));
     }
-    void typeInto(nanogui::TextBox* box, const QString& text)
+    // The box's text replaced as typed, Return pressed.
+    void typeOver(nanogui::TextBox* box, const QString& text)
     {
         ASSERT_NE(box, nullptr);
         const nanogui::Vector2i at = box->absolutePosition() + box->size() / 2;
@@ -133,6 +134,10 @@ protected:
         QTest::keyClicks(view(), text);
         QTest::keyClick(view(), Qt::Key_Return);
         frame();
+    }
+    void typeInto(nanogui::TextBox* box, const QString& text)
+    {
+        typeOver(box, text);
         ASSERT_EQ(box->value(), text.toStdString());
     }
 

@@ -456,6 +456,38 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     EXPECT_NEAR(transform->getScaleAt(12.0f).y, 1.0f, 1e-3f);
 }
 
+// A region moved by a simple transform motor and swapped between two sprites goes out with the
+// game export: the bake leaves the region on its last sprite, and the set is still made from the
+// region's own texture coordinates, so the player (and the window's preview) shows each sprite.
+TEST_F(SpriteSwapSheet, ATransformedSwappedRegionIsExportedOnItsSprites)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    clickWidget(panel()->installMotorBtn);
+    clickRow(delegate.getDeformMotorInstallWindowController()->motorListView, 7);
+    drawUntilBaked();
+    clickCanvas(clickPoint);
+    ASSERT_NE(dynamic_cast<meshDeformXformMotor*>(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(region)),
+              nullptr);
+    engine_state::setCurrentTime(0);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(import(picture("small.png", 40, 40, 200)));
+    ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 80, 40, 90)));
+    clickSprite(0);
+    clickSprite(1);
+    sheet()->frameDeltaText->setText("12");
+    sheet()->repeatText->setText("1");
+    clickWidget(sheet()->setBtn);
+    ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {12, -2}}));
+    drawUntilBaked();
+
+    const std::string clip = engine_state::getActiveClipName();
+    const std::string name = region->getName();
+    const std::string set = gameExportSet();
+    ASSERT_FALSE(set.empty());
+    expectSwappedSprites(set + "_character_data.json", set + "_character_img.png", clip, name, 12,
+                         {{0, 200}, {12, 90}});
+}
+
 // The mouth keyed from a phoneme file goes out with the game export: the runtime file holds
 // the region's swap at every frame, and the runtime player shows at each frame the sprite of
 // the last phoneme at or before it, the phoneme at time t landing on frame trunc(t x 2.4).
