@@ -205,6 +205,29 @@ protected:
             all[frame] = int(swaps->getInterpolator("image")->valueAtStep(float(frame)));
         return all;
     }
+
+    // A simple transform motor on the region, sprites of two widths keyed at 0 and 12.
+    void keyTwoSpritesUnderATransform()
+    {
+        clickWidget(panel()->installMotorBtn);
+        clickRow(delegate.getDeformMotorInstallWindowController()->motorListView, 7);
+        drawUntilBaked();
+        clickCanvas(clickPoint);
+        ASSERT_NE(dynamic_cast<meshDeformXformMotor*>(
+                      engine_state::getGlobalDeformMotorManager()->findMotorForRegion(region)),
+                  nullptr);
+        engine_state::setCurrentTime(0);
+        ASSERT_NO_FATAL_FAILURE(openSheet());
+        ASSERT_NO_FATAL_FAILURE(import(picture("small.png", 40, 40, 200)));
+        ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 80, 40, 90)));
+        clickSprite(0);
+        clickSprite(1);
+        sheet()->frameDeltaText->setText("12");
+        sheet()->repeatText->setText("1");
+        clickWidget(sheet()->setBtn);
+        ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {12, -2}}));
+        drawUntilBaked();
+    }
 };
 
 TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
@@ -422,22 +445,7 @@ TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
 TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
 {
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    // A simple transform motor on the region, sprites of two widths keyed at 0 and 12.
-    clickWidget(panel()->installMotorBtn);
-    clickRow(delegate.getDeformMotorInstallWindowController()->motorListView, 7);
-    drawUntilBaked();
-    clickCanvas(clickPoint);
-    engine_state::setCurrentTime(0);
-    ASSERT_NO_FATAL_FAILURE(openSheet());
-    ASSERT_NO_FATAL_FAILURE(import(picture("small.png", 40, 40, 200)));
-    ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 80, 40, 90)));
-    clickSprite(0);
-    clickSprite(1);
-    sheet()->frameDeltaText->setText("12");
-    sheet()->repeatText->setText("1");
-    clickWidget(sheet()->setBtn);
-    ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {12, -2}}));
-    drawUntilBaked();
+    ASSERT_NO_FATAL_FAILURE(keyTwoSpritesUnderATransform());
 
     SpriteSizeWindowController* dialog = delegate.getSpriteAutoSizeWindow();
     tvk::test::answerNextModal<SpriteSizeWindowController>("the fit", [](SpriteSizeWindowController& fit) {
@@ -462,23 +470,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
 TEST_F(SpriteSwapSheet, ATransformedSwappedRegionIsExportedOnItsSprites)
 {
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    clickWidget(panel()->installMotorBtn);
-    clickRow(delegate.getDeformMotorInstallWindowController()->motorListView, 7);
-    drawUntilBaked();
-    clickCanvas(clickPoint);
-    ASSERT_NE(dynamic_cast<meshDeformXformMotor*>(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(region)),
-              nullptr);
-    engine_state::setCurrentTime(0);
-    ASSERT_NO_FATAL_FAILURE(openSheet());
-    ASSERT_NO_FATAL_FAILURE(import(picture("small.png", 40, 40, 200)));
-    ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 80, 40, 90)));
-    clickSprite(0);
-    clickSprite(1);
-    sheet()->frameDeltaText->setText("12");
-    sheet()->repeatText->setText("1");
-    clickWidget(sheet()->setBtn);
-    ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {12, -2}}));
-    drawUntilBaked();
+    ASSERT_NO_FATAL_FAILURE(keyTwoSpritesUnderATransform());
 
     const std::string clip = engine_state::getActiveClipName();
     const std::string name = region->getName();
