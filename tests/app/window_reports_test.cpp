@@ -318,7 +318,16 @@ TEST_F(WindowReports, AFailedSavesAlertStandsOverTheCanvasWithNoSavingBannerBehi
     ASSERT_TRUE(tvk::test::framesShown(canvas));
     // The banner would stand across the canvas's middle; its left end lies clear of the alert.
     const QPoint bannerEnd(8, canvas->height() / 2);
-    const QColor before = tvk::test::displayedPicture(canvas).pixelColor(bannerEnd);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    // The canvas's own frame, once the display shows it: a busy display may still show the
+    // page before for a while.
+    const QColor before = canvas->grab().toImage().pixelColor(bannerEnd);
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return near(tvk::test::displayedPicture(canvas).pixelColor(bannerEnd), before); }))
+        << "the display never shows the canvas's own frame";
 
     // A folder inside a plain file cannot be made.
     writeStringToFile(path("plain"), "x");
@@ -331,9 +340,7 @@ TEST_F(WindowReports, AFailedSavesAlertStandsOverTheCanvasWithNoSavingBannerBehi
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&alert, tvk::test::kWaitDeadlineMs));
         clear = tvk::test::processEventsUntil([&] {
             behindAlert = tvk::test::displayedPicture(window);
-            const QColor now = tvk::test::displayedPicture(canvas).pixelColor(bannerEnd);
-            return std::abs(now.red() - before.red()) <= 3 && std::abs(now.green() - before.green()) <= 3 &&
-                   std::abs(now.blue() - before.blue()) <= 3;
+            return near(tvk::test::displayedPicture(canvas).pixelColor(bannerEnd), before);
         });
         for (QPushButton* button : alert.findChildren<QPushButton*>())
             if (button->text() == "OK") button->click();

@@ -481,7 +481,8 @@ void ExportVideoWindowController::doRecord()
         return;
     }
     writing = true;
-    writer = std::thread([this, write] {
+    writer = std::thread([this, write, hold = beforeWriting] {
+        if (hold) hold();
         write();
         writing = false;
     });

@@ -15,6 +15,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -160,6 +161,9 @@ public:
     const QString& getLastMessage() const { return lastMessage; }
     // True while a writer thread has not ended.
     bool isWriting() const { return writing; }
+    // Run on a frame writer's thread before its first frame, so that a test can hold the
+    // writer at work.
+    std::function<void()> beforeWriting;
 
     // The writer's progress target; called on the writer's thread.
     bool shouldStopRecord() override;

@@ -34,6 +34,7 @@
 #include <stb_image.h>
 
 #include <fstream>
+#include <future>
 #include <set>
 
 namespace {
@@ -384,22 +385,25 @@ TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFram
     openFromChooser();
     setRange(0, 30);
     choosePath("Movie", out / "cancelled.mov");
-    // Large frames, so that the writer is still at work when Cancel comes.
-    exporter->exportQTController->resolutionTextField->setText("512");
+    // The writer held before its first frame until Cancel has been pressed (or the promise
+    // goes with the test).
+    std::promise<void> cancelled;
+    exporter->beforeWriting = [pressed = cancelled.get_future().share()] { pressed.wait(); };
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     for (int i = 0; i < 400 && canvas->isRecording(); ++i) drawFrame();
-    ASSERT_TRUE(
-        tvk::test::processEventsUntil([&] { return exporter->isWriting() || !exporter->isVisible(); }));
-    ASSERT_TRUE(exporter->isVisible()) << "the writer ended before Cancel could be pressed";
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isWriting(); }));
     const QImage waiting = exporter->grab().toImage();
     QTest::mouseClick(exporter->waitController->cancelBtn, Qt::LeftButton);
     EXPECT_FALSE(exporter->isVisible()) << "the sheet closes at once";
     EXPECT_TRUE(exporter->shouldStopRecord());
+    EXPECT_TRUE(exporter->isWriting()) << "the writer still at its first frame";
+    cancelled.set_value();
+    exporter->beforeWriting = nullptr;
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !exporter->isWriting(); }));
     std::string error;
     const std::unique_ptr<movieReader> movie = movieReader::open((out / "cancelled.mov").string(), error);
     ASSERT_TRUE(movie) << "the frames written so far make a whole movie: " << error;
-    EXPECT_LT(movie->getDuration(), 31.0 / 60.0);
+    EXPECT_LE(movie->getDuration(), 1.5 / 60.0) << "the frame it was at, and no more";
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_wait.png", {waiting}, false));
 }
 
