@@ -203,6 +203,8 @@ void AnimMocapWindowController::showTool(bool show, bool reset)
     }
     this->show();
     raise();
+    // A tool window is not given the keyboard by every window manager as it opens.
+    activateWindow();
     if (const QVMocapModule* module = gl_view->getModule()) transfers_at_show = module->transfersRun;
     reloadData();
     setActive(true);

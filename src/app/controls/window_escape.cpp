@@ -50,11 +50,11 @@ QWidget* windowUnder(const QWidget* left, QWidget* owner)
     return nullptr;
 }
 
-// Follows the window that holds the keyboard; when it hides, hands the keyboard on once the
-// hide is done. Without a window manager it is given outright: Qt may already count the window
-// under as active while X has left the keyboard with none. With one, only if the manager has
-// given it to no window by then.
-class keyboardBackWhenLeft : public QObject {
+// Gives the keyboard to each window that opens, and follows the window that holds it; when
+// that one hides, hands the keyboard on once the hide is done. Without a window manager it is
+// given outright: Qt may already count the window under as active while X has left the keyboard
+// with none. With one, only if the manager has given it to no window by then.
+class keyboardFollowsWindow : public QObject {
 public:
     using QObject::QObject;
 
@@ -62,11 +62,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::WindowActivate && type != QEvent::Hide) return false;
+        if (type != QEvent::WindowActivate && type != QEvent::Hide && type != QEvent::Show) return false;
         auto* window = qobject_cast<QWidget*>(watched);
         if (!window || !window->isWindow()) return false;
         if (type == QEvent::WindowActivate) {
             holder = window;
+            return false;
+        }
+        if (type == QEvent::Show) {
+            if (takesKeyboardAsItOpens(window)) {
+                // The show event comes before the window is mapped; X gives the keyboard only
+                // to a mapped window.
+                QPointer<QWidget> opened = window;
+                QMetaObject::invokeMethod(
+                    this,
+                    [opened] {
+                        if (opened) tvk::qt::giveKeyboardWithoutWindowManager(opened);
+                    },
+                    Qt::QueuedConnection);
+            }
             return false;
         }
         if (window != holder || !closesWithEscape(window)) return false;
@@ -85,16 +99,23 @@ protected:
     }
 
 private:
+    static bool takesKeyboardAsItOpens(const QWidget* window)
+    {
+        return isPlacedWindow(window) && !qobject_cast<const QMainWindow*>(window) &&
+               !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
+               !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
     QPointer<QWidget> holder;
 };
 
 } // namespace
 
-void returnKeyboardWhenLeft()
+void keyboardFollowsWindows()
 {
-    static QPointer<keyboardBackWhenLeft> installed;
+    static QPointer<keyboardFollowsWindow> installed;
     if (installed || !QCoreApplication::instance()) return;
-    installed = new keyboardBackWhenLeft(QCoreApplication::instance());
+    installed = new keyboardFollowsWindow(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installed);
 }
 

@@ -103,7 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
     AppHelper::HelperApplyTheme();
     keepWindowsOnScreen();
     closeWindowsWithEscape();
-    returnKeyboardWhenLeft();
+    keyboardFollowsWindows();
     fitFilePickerColumns();
     tvk::qt::giveEachWindowItsOwnColormap();
     setAppDelegate(this);

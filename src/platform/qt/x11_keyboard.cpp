@@ -43,7 +43,17 @@ bool giveKeyboardWithoutWindowManager(QWidget* window)
 {
     xcb_connection_t* connection = keyboardDisplay();
     if (!connection || !window || !window->isVisible() || windowManagerRuns(connection)) return false;
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    const auto id = xcb_window_t(window->winId());
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    // The focus now carries the server's time, later than any event Qt has seen, so that Qt's own
+    // requests for the keyboard (made with that older time) would be refused from now on. An
+    // empty property change brings Qt a notify event of a time no earlier than this change.
+    const char name[] = "_TVK_KEYBOARD_GIVEN";
+    if (xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr)) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom->atom, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+        std::free(atom);
+    }
     xcb_flush(connection);
     return true;
 }

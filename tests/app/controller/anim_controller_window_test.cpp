@@ -248,7 +248,9 @@ TEST_F(AnimControllerWindow, ShapeSettingsClampTheirPointsAndMotorChangesAskBefo
     EXPECT_TRUE(module()->keyClipboard.empty());
 
     // Ctrl+Z in the tool runs the project's undo: the polygon's refused add, then the line's
-    // motor with the poses it cleared, go back.
+    // motor with the poses it cleared, go back. The tool hands it to the main queue, drained as
+    // the application drains it.
+    const tvk::test::PumpedMainQueue pump;
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {

@@ -311,8 +311,10 @@ TEST_P(QuitAfterAToolWindowLeftWithEscape, QuitThenEndsTheProgram)
         if (HasFatalFailure()) return;
     }
     ASSERT_TRUE(windowsShown(tool.title, 1)) << tool.title << " never showed";
+    // It takes the keyboard as it opens: no click inside is needed for Escape to reach it.
     const QString opened = shownWindows(tool.title).front();
-    ASSERT_TRUE(startedProgram::activate(opened));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == opened; }))
+        << tool.title << " never took the keyboard";
     xdotool({"key", "Escape"});
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return shownWindows(tool.title).empty(); }))
         << "Escape left " << tool.title << " open";
@@ -335,7 +337,9 @@ TEST(QuitAfterTheStartScreen, ShownAgainAndLeftWithEscape)
         if (testing::Test::HasFatalFailure()) return;
         tarvick.typeIntoMainWindow({"ctrl+n"});
         ASSERT_TRUE(windowsShown("Welcome", 1)) << "the start screen never showed";
-        ASSERT_TRUE(startedProgram::activate(shownWindows("Welcome").front()));
+        const QString welcome = shownWindows("Welcome").front();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == welcome; }))
+            << "the start screen never took the keyboard";
         xdotool({"key", "Escape"});
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return shownWindows("Welcome").empty(); }))
             << "Escape left the start screen open";
