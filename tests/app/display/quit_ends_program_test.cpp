@@ -163,6 +163,10 @@ TEST_P(QuitEndsProgram, WithAToolWindowOpen)
     tarvick.typeIntoMainWindow(
         {"alt+f", "Right", "Right", "Right", "Right", "Right", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE(windowsShown("Texture Grid", 1)) << "the Texture Grid window never showed";
+    // It takes the keyboard as it opens; the user goes back to the main window after that.
+    const QString grid = shownWindows("Texture Grid").front();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == grid; }))
+        << "the Texture Grid window never took the keyboard";
 
     if (steps != before::nothing) {
         // The first region's name in the meshing page's table, edited as F2 opens it.
