@@ -213,7 +213,10 @@ TEST_F(GlWindowsOverTheMainWindow, EachShowsOnTheDisplayWhatItDrawsInsideTheScre
                 EXPECT_FALSE(opened.frameGeometry().contains(QCursor::pos())) << "the pointer is over the window";
                 EXPECT_TRUE(showsOnDisplay(shown.name, &opened));
                 if (!shown.placedBesideTheCanvas) {
-                    EXPECT_TRUE(centredOver(&opened, window));
+                    // Placed again once the window manager has framed it.
+                    testing::AssertionResult centred = testing::AssertionFailure();
+                    (void)tvk::test::processEventsUntil([&] { return bool(centred = centredOver(&opened, window)); });
+                    EXPECT_TRUE(centred);
                 }
                 checked = true;
                 // Typed into the window, where the user's keys go.
