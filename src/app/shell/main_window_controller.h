@@ -168,6 +168,8 @@ public:
     // The status bar says what the action did (or why it was refused) until the project or the
     // page changes after it, or another message replaces it.
     void tellUser(const QString& message);
+    // What the rig page's Create tool made: the bones, under the parent (empty for the root).
+    void tellBonesAdded(const QStringList& bones, const QString& parent);
     // While hidden, the canvases draw nothing of the character and the pages' lists show no
     // rows: behind the start screen while no project is open, while a new project is made, and
     // behind the alert for a project that could not be opened. Hides nest.
