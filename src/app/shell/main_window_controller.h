@@ -144,9 +144,11 @@ public:
     bool tryToSaveProject();
     // A new project in the folder from one image (a blank one when the path is empty). False,
     // and cancelled set when given, when the user cancelled the meshing. With the atlas sheet of
-    // the image, the project's regions are its frames under their names, saved so.
-    bool createProjectFromPath(const std::string& folder, const std::string& imagePath, bool* cancelled = nullptr,
-                               const std::string& regionsSheet = {});
+    // the image, the project's regions are its frames under their names, saved so. The status
+    // bar names madeFrom as what it was made from, else the image.
+    bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                               bool* cancelled = nullptr, const std::string& regionsSheet = {},
+                               const std::string& madeFrom = {});
     // Reopens the project from the checkpoint at the position of the archive and writes it as
     // the project's character at once; a checkpoint that cannot be read is refused with an
     // alert and the project stays as it was.
