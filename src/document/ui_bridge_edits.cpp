@@ -101,14 +101,16 @@ void offerLoopFrameRange(const std::string& clipName, int32_t start, int32_t end
 
 bool createNewProjectFromPSD(const std::string& projectFolder, const std::string& imagePath,
                              const std::string& layoutJsonPath, const std::string& psdFilePath,
-                             const std::string& generatedRigPath)
+                             const std::string& generatedRigPath, const std::string& madeFrom)
 {
     if (psdFilePath.empty() && generatedRigPath.empty()) {
         showErrorAlert("Error Processing", "Neither a PSD file nor a generated rig file was given.");
         return false;
     }
     interfaceHost* host = getInterfaceHost();
-    if (!host || !host->createProjectFromPath(projectFolder, imagePath, layoutJsonPath)) return false;
+    const std::string source =
+        madeFrom.empty() && !psdFilePath.empty() ? "the layers of " + psdFilePath : madeFrom;
+    if (!host || !host->createProjectFromPath(projectFolder, imagePath, layoutJsonPath, source)) return false;
     if (!generatedRigPath.empty()) {
         tvk::engine_state::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
     } else if (std::string why; !tvk::engine_state::importPsdData(layoutJsonPath, psdFilePath, &why)) {

@@ -29,10 +29,11 @@ void offerLoopFrameRange(const std::string& clipName, int32_t start, int32_t end
 // A new project in the folder from the artwork's image, with the PSD data files: the
 // generated rig file when it is given, else the layer layout of the PSD file (an alert says
 // when it could not be stored). False, with an error alert and nothing created, when both
-// paths are empty.
+// paths are empty. The status bar says it was made from madeFrom, else from the PSD file's
+// layers.
 bool createNewProjectFromPSD(const std::string& projectFolder, const std::string& imagePath,
                              const std::string& layoutJsonPath, const std::string& psdFilePath,
-                             const std::string& generatedRigPath);
+                             const std::string& generatedRigPath, const std::string& madeFrom = {});
 
 // "Clear Animation" of the cage panel: when the selected region's deform motor is a cage,
 // takes an animation undo snapshot, then leaves each of its point curves a single key at the

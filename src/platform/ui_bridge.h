@@ -51,9 +51,11 @@ public:
     // The outline panels reload their rows.
     virtual void refreshRigDataView() = 0;
     // The main window makes a new project from the picture; with an atlas sheet of the picture,
-    // its regions are the sheet's frames, each under its frame's name.
+    // its regions are the sheet's frames, each under its frame's name. Its status bar names
+    // madeFrom as what the project was made from (the picture when empty): a picture packed in
+    // the temporary folder means nothing to the user.
     virtual bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
-                                       const std::string& regionsSheet) = 0;
+                                       const std::string& regionsSheet, const std::string& madeFrom) = 0;
     // The main canvas bakes its caches again at its next frame.
     virtual void setRigViewRecomputeCache() = 0;
     // The "Delete Node" button of the motor edit bar on top of the motor edit holder, when

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 namespace {
@@ -49,6 +50,14 @@ protected:
         return rig().getRootBone() ? rig().getRootBone()->findBoneByName(name) : nullptr;
     }
     static std::vector<std::string> boneNames() { return rig().getAllBoneNames(); }
+    // The main window's status bar shows the text once the events queued so far have run.
+    ::testing::AssertionResult statusBarSays(const QString& text)
+    {
+        if (tvk::test::processEventsUntil([&] { return window->statusBar()->currentMessage() == text; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the status bar says \"" << window->statusBar()->currentMessage().toStdString() << "\"";
+    }
     meshTriPackage& package(int index) { return *(*canvas->getTriPackages())[std::size_t(index)].package; }
     // Two bones along the bars: Bone_0 over the left one, its child Bone_1 over the right one.
     void addTwoBones()
@@ -86,10 +95,12 @@ TEST_F(RigBones, BonesAreAddedByClicksAndShapedByTheirEnds)
     EXPECT_EQ(xy(bone("Bone_0")->getWorldRestStartPt()), glm::vec2(-6, 2));
     EXPECT_EQ(xy(bone("Bone_0")->getWorldRestEndPt()), glm::vec2(-5, 2));
     EXPECT_EQ(canvas->getSelectedBone(), bone("Bone_0"));
+    EXPECT_TRUE(statusBarSays("Added the bone \"Bone_0\" as the rig's root"));
 
     click(b2Vec2(-3, 2));
     ASSERT_EQ(boneNames(), (std::vector<std::string>{"Bone_0", "Bone_1"}));
     EXPECT_EQ(bone("Bone_1")->getParent(), bone("Bone_0"));
+    EXPECT_TRUE(statusBarSays("Added the bone \"Bone_1\" under \"Bone_0\""));
     const glm::vec2 start = xy(bone("Bone_1")->getWorldRestStartPt()), end = xy(bone("Bone_1")->getWorldRestEndPt());
     EXPECT_NEAR(start.x, -3.0f, 1e-4);
     EXPECT_NEAR(end.x - start.x, 1.0f, 1e-4);
@@ -160,6 +171,7 @@ TEST_F(RigBones, AChainOfBonesIsLaidAlongADrawnCurve)
     EXPECT_EQ(asked->informativeText, "How many bones to create:");
     ASSERT_EQ(boneNames(), (std::vector<std::string>{"Bone_0", "Bone_1", "Bone_2", "Bone_3"}));
     EXPECT_EQ(bone("Bone_2")->getParent(), bone("Bone_1"));
+    EXPECT_TRUE(statusBarSays("Added a chain of 3 bones, \"Bone_1\" to \"Bone_3\", under \"Bone_0\""));
     // Points closer than 1 to the last kept one are not kept: the ends lie within 1 of the drag's.
     EXPECT_LT(glm::distance(xy(bone("Bone_1")->getWorldRestStartPt()), glm::vec2(-9.0f, curve(-9.0f).y)), 1.0f);
     EXPECT_LT(glm::distance(xy(bone("Bone_3")->getWorldRestEndPt()), glm::vec2(9.0f, curve(9.0f).y)), 1.0f);

@@ -197,16 +197,20 @@ TEST_F(BridgeEdits, ANewProjectFromLayersNeedsARigOrAPsdFile)
     writeStringToFile(path("layout.json"), "{\"layers\":[]}");
     writeStringToFile(path("rig.json"), "{\"bones\":[]}");
     EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
-                                                         "", path("rig.json")));
-    EXPECT_EQ(host.createdProjects,
-              std::vector<std::string>{dir.string() + "|" + path("art.png") + "|" + path("layout.json")});
+                                                        "", path("rig.json"), "the mesh"));
+    EXPECT_EQ(host.createdProjects, std::vector<std::string>{dir.string() + "|" + path("art.png") + "|" +
+                                                             path("layout.json") + "|the mesh"});
     EXPECT_EQ(tvk::test::fileBytes(path("psd_layout_data.json")), "{\"layers\":[]}");
     EXPECT_EQ(tvk::test::fileBytes(path("psd_rig_data.json")), "{\"bones\":[]}");
 
-    // With a PSD file: its layer layout becomes the rig data.
+    // With a PSD file: its layer layout becomes the rig data, and the project is said to be made
+    // from its layers, not from the packed picture.
     removeFile(path("psd_rig_data.json"));
-    EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
-                                                         tvk::test::dataPath("psd/arm.psd").string(), ""));
+    const std::string psd = tvk::test::dataPath("psd/arm.psd").string();
+    EXPECT_TRUE(
+        tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"), psd, ""));
+    EXPECT_EQ(host.createdProjects.back(),
+              dir.string() + "|" + path("art.png") + "|" + path("layout.json") + "|the layers of " + psd);
     EXPECT_EQ(tvk::test::fileBytes(path("psd_rig_data.json")),
               R"({"header":{"canvasWidth":1024,"canvasHeight":768},)"
               R"("regions":[{"width":200,"height":150,"x":10,"y":20,"name":"arm"}]})");

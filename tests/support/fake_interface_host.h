@@ -51,9 +51,9 @@ public:
     void refreshRigDataView() override { ++refreshes; }
     void setRigViewRecomputeCache() override { ++recomputeRequests; }
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
-                               const std::string& regionsSheet) override
+                               const std::string& regionsSheet, const std::string& madeFrom) override
     {
-        createdProjects.push_back(folder + "|" + imagePath + "|" + regionsSheet);
+        createdProjects.push_back(folder + "|" + imagePath + "|" + regionsSheet + "|" + madeFrom);
         return createSucceeds;
     }
 

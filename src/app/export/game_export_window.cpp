@@ -106,12 +106,15 @@ bool GameExportGLView::exportToFolder(const std::string& folder)
     gameExportUI::QVGameExportModule* module = getModule();
     std::string why;
     bool saved = false;
+    std::string result;
     {
         std::lock_guard<std::mutex> hold(draw_lock);
         saved = module && module->saveExportFiles(folder, why);
-        if (module && module->statusLabel)
-            module->statusLabel->setCaption(saved ? "Exported into " + folder : "Export failed: " + why);
+        result = saved ? "Exported into " + folder : "Export failed: " + why;
+        if (module && module->statusLabel) module->statusLabel->setCaption(result);
     }
+    // The main window says it too, as the other exports do.
+    if (parent_controller) parent_controller->reportToMainWindow(QString::fromStdString(result));
     if (!saved) tvk::ui_bridge::showErrorAlert("Error in Export", why);
     return saved;
 }
@@ -241,6 +244,11 @@ void GameExportGLWindowController::closeOutWindow()
     gl_view->stopDrawing();
     gl_view->setActive(false);
     done(QDialog::Accepted);
+}
+
+void GameExportGLWindowController::reportToMainWindow(const QString& message)
+{
+    host.showStatus(message);
 }
 
 void GameExportGLWindowController::closeEvent(QCloseEvent* event)

@@ -89,6 +89,8 @@ public:
     void closeOutWindow();
 
     GameExportGLView* getView() const { return gl_view; }
+    // The main window's status bar shows the message.
+    void reportToMainWindow(const QString& message);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -97,8 +97,8 @@ void qtInterfaceHost::showSpriteAutoSizeWindow()
 }
 
 bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath,
-                                            const std::string& regionsSheet)
+                                            const std::string& regionsSheet, const std::string& madeFrom)
 {
     MainWindowController* window = getMainWindowController();
-    return window && window->createProjectFromPath(folder, imagePath, nullptr, regionsSheet);
+    return window && window->createProjectFromPath(folder, imagePath, nullptr, regionsSheet, madeFrom);
 }

@@ -19,5 +19,5 @@ public:
     void showRigFrame(float frame) override;
     void showSpriteAutoSizeWindow() override;
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
-                               const std::string& regionsSheet) override;
+                               const std::string& regionsSheet, const std::string& madeFrom) override;
 };

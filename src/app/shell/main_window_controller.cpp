@@ -245,6 +245,16 @@ void MainWindowController::showProjectChanged()
     status_line->projectChanged();
 }
 
+void MainWindowController::tellBonesAdded(const QStringList& bones, const QString& parent)
+{
+    if (bones.isEmpty()) return;
+    const QString made = bones.size() == 1 ? QString("the bone \"%1\"").arg(bones.front())
+                                           : QString("a chain of %1 bones, \"%2\" to \"%3\",")
+                                                 .arg(bones.size())
+                                                 .arg(bones.front(), bones.back());
+    tellUser("Added " + made + (parent.isEmpty() ? " as the rig's root" : " under \"" + parent + "\""));
+}
+
 void MainWindowController::tellUser(const QString& message)
 {
     status_line->say(message);
@@ -376,6 +386,8 @@ void MainWindowController::createBoneSplitView()
         bone_render_view, &BoneRenderView::regionsAdded, this,
         [this](int count) { tellUser(QString("Added %1 region%2 to the rig").arg(count).arg(count == 1 ? "" : "s")); },
         Qt::QueuedConnection);
+    connect(bone_render_view, &BoneRenderView::bonesAdded, this, &MainWindowController::tellBonesAdded,
+            Qt::QueuedConnection);
     boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
     rig_build_host = std::make_unique<rigBuildCanvasHost>([this] { return bone_render_view; },

@@ -144,9 +144,11 @@ public:
     bool tryToSaveProject();
     // A new project in the folder from one image (a blank one when the path is empty). False,
     // and cancelled set when given, when the user cancelled the meshing. With the atlas sheet of
-    // the image, the project's regions are its frames under their names, saved so.
-    bool createProjectFromPath(const std::string& folder, const std::string& imagePath, bool* cancelled = nullptr,
-                               const std::string& regionsSheet = {});
+    // the image, the project's regions are its frames under their names, saved so. The status
+    // bar names madeFrom as what it was made from, else the image.
+    bool createProjectFromPath(const std::string& folder, const std::string& imagePath,
+                               bool* cancelled = nullptr, const std::string& regionsSheet = {},
+                               const std::string& madeFrom = {});
     // Reopens the project from the checkpoint at the position of the archive and writes it as
     // the project's character at once; a checkpoint that cannot be read is refused with an
     // alert and the project stays as it was.
@@ -168,6 +170,8 @@ public:
     // The status bar says what the action did (or why it was refused) until the project or the
     // page changes after it, or another message replaces it.
     void tellUser(const QString& message);
+    // What the rig page's Create tool made: the bones, under the parent (empty for the root).
+    void tellBonesAdded(const QStringList& bones, const QString& parent);
     // While hidden, the canvases draw nothing of the character and the pages' lists show no
     // rows: behind the start screen while no project is open, while a new project is made, and
     // behind the alert for a project that could not be opened. Hides nest.

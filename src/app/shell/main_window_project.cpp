@@ -373,7 +373,8 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 }
 
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath,
-                                                 bool* cancelled, const std::string& regionsSheet)
+                                                 bool* cancelled, const std::string& regionsSheet,
+                                                 const std::string& madeFrom)
 {
     std::unique_ptr<meshGrid> grid;
     decodedPicture picture;
@@ -451,8 +452,10 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
     engine_state::setProjectChanged(false);
-    showOpenedProject(QString::fromStdString("Made the project " + folder +
-                                             (imagePath.empty() ? " with a blank picture" : " from " + imagePath)));
+    const std::string source = !madeFrom.empty()   ? " from " + madeFrom
+                               : imagePath.empty() ? " with a blank picture"
+                                                   : " from " + imagePath;
+    showOpenedProject(QString::fromStdString("Made the project " + folder + source));
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     return true;
 }

@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 // ---- View ----
 
 MeshProjectCreateGLView::MeshProjectCreateGLView(QWidget* parent) : moduleHostView(parent)
@@ -127,6 +129,20 @@ QString MeshProjectCreateGLView::pickFile(const QString& title, const QString& f
     return chosen;
 }
 
+std::string MeshProjectCreateGLView::projectedFrom()
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    const meshProjectUI::QVMeshProjectModule* module = getModule();
+    const meshProjectUI::authorObj* author = module ? module->getAuthorSet() : nullptr;
+    if (!author) return {};
+    // A region without triangles made no picture, nor a region of the project.
+    const auto regions =
+        std::count_if(author->regions.begin(), author->regions.end(),
+                      [](const meshProjectUI::regionObj& region) { return !region.triangles.empty(); });
+    return std::to_string(regions) + (regions == 1 ? " region" : " regions") + " painted on the 3D mesh " +
+           author->mesh_filename;
+}
+
 void MeshProjectCreateGLView::withContext(
     const std::function<void(meshProjectUI::QVMeshProjectModule&)>& work)
 {
@@ -224,7 +240,8 @@ void MeshProjectCreateGLView::createNewProject(const std::string& projectPath, c
                                                const std::string& rigFilename,
                                                const std::string& normalAtlasPath)
 {
-    if (!tvk::ui_bridge::createNewProjectFromPSD(projectPath, atlasPath, layoutFilename, "", rigFilename))
+    if (!tvk::ui_bridge::createNewProjectFromPSD(projectPath, atlasPath, layoutFilename, "", rigFilename,
+                                                 projectedFrom()))
         return;
     const std::string data3D = projectPath + "/Data3D";
     createDirector(data3D);

@@ -71,6 +71,9 @@ private:
     // The chosen file of an open panel for that filter, starting where files of the kind were
     // picked last; empty when cancelled.
     QString pickFile(const QString& title, const QString& filter, pickedFile kind);
+    // What the user made the project from, as the status bar names it: the painted regions and
+    // the mesh file, not the pictures packed in the temporary folder.
+    std::string projectedFrom();
     // The view's context current around work that frees GL objects.
     void withContext(const std::function<void(meshProjectUI::QVMeshProjectModule&)>& work);
 

@@ -38,6 +38,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWheelEvent>
 
 #include <msgpack.hpp>
@@ -268,6 +269,9 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     clickWidget(m->exportButton);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return fs::exists(hero / "hero_character_meta.mdata"); }));
+    // The main window's status bar says what was written, as the window's own line does.
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), "Exported into " + hero.string());
+    EXPECT_EQ(module()->statusLabel->caption(), "Exported into " + hero.string());
     for (const char* suffix : {"_character_img.png", "_character_data.json", "_character_data.bytes",
                                "_character_data.tarvick_pack", "_character_data.abc"})
         EXPECT_EQ(tvk::test::fileBytes(hero / (std::string("hero") + suffix)),
@@ -345,6 +349,7 @@ TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAs
     const QImage refusedFrame = viewFrame();
     nanogui::Label* status = module()->statusLabel;
     EXPECT_EQ(status->caption().rfind("Export failed", 0), 0u) << status->caption();
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), status->caption());
     shot("game_export_refused.png");
     // The failure (a long folder name) wraps inside the options window: its label ends above the
     // window's bottom, and no text shows on the ground under the window.

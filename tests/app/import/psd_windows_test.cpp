@@ -31,6 +31,7 @@
 #include "widgets/button.h"
 
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -135,6 +136,8 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     EXPECT_FALSE(creator->isVisible());
     EXPECT_FALSE(splash->isShowing());
     EXPECT_TRUE(window->getAllowMenus());
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Made the project " + project + " from the layers of " + psdFixture("figure.psd"));
 
     // The sheet and the layer layout beside the project; one region per layer, named after it
     // and lying where the sheet put the layer's picture.

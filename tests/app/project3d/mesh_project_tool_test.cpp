@@ -34,6 +34,7 @@
 #include "widgets/window.h"
 
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -383,6 +384,10 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     ASSERT_EQ(engine_state::getProjectPath(), project);
     EXPECT_FALSE(tool->isVisible());
     EXPECT_FALSE(splash->isVisible());
+    // The status bar names what the user made it from, not the pictures packed on the way.
+    EXPECT_EQ(delegate.getMainWindowController()->statusBar()->currentMessage().toStdString(),
+              "Made the project " + project + " from 2 regions painted on the 3D mesh " +
+                  figureFile("character.obj"));
 
     // The canvas keeps the view's shape with 1024 on its longer side.
     const glm::ivec2 canvas = meshProjectUI::projectionOutputSize(view()->width(), view()->height(), 1024);

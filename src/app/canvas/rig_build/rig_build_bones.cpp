@@ -167,6 +167,8 @@ meshBone* BoneRenderView::addBone(const b2Vec2& position, meshBone* baseBone)
     if (!tri_packages.empty()) post(MAIN_NOTIFY_TEST_AVAILABLE);
     delaySelectBone(bone, true);
     emit boneWeightModeEnabled(true);
+    emit bonesAdded({QString::fromStdString(name)},
+                    baseBone ? QString::fromStdString(baseBone->getName()) : QString());
     if (!create_bone_region_name.empty())
         if (meshTriPackage* region = bone_composition->getTriPackageByName(create_bone_region_name))
             bone_composition->setBoneWeightPackages(bone, {region});
@@ -340,10 +342,12 @@ int BoneRenderView::runBoneChainDialog(const std::vector<b2Vec2>& curve)
                                                               std::to_string(kMaxChainBones) + " bones.");
         return 0;
     }
-    int made = 0;
+    QStringList made;
+    QString parent;
     withDrawLock([&] {
         if (!selected_bone) return;
         pushRigUndo();
+        parent = QString::fromStdString(selected_bone->getName());
         const std::vector<meshBone*> chain =
             meshBoneUtil::addBoneChain(count, bone_composition, selected_bone);
         layoutBonesAlongCurve(chain, curve, bone_composition->getRootBone());
@@ -352,13 +356,16 @@ int BoneRenderView::runBoneChainDialog(const std::vector<b2Vec2>& curve)
             render->setVisible(show_bone_renders);
             bone_renders.push_back(render);
         }
-        made = int(chain.size());
+        for (meshBone* bone : chain)
+            made.push_back(QString::fromStdString(bone->getName()));
         post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
         if (!tri_packages.empty()) post(MAIN_NOTIFY_TEST_AVAILABLE);
         if (!chain.empty()) delaySelectBone(chain.back(), true);
     });
-    if (made) emit boneWeightModeEnabled(true);
-    return made;
+    if (made.isEmpty()) return 0;
+    emit boneWeightModeEnabled(true);
+    emit bonesAdded(made, parent);
+    return int(made.size());
 }
 
 void BoneRenderView::updateBoneRigCurve()

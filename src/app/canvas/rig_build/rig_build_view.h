@@ -261,6 +261,9 @@ signals:
     // Regions were added to the rig (dropped, picked in the add-region sheet or placed from a
     // layout), from inside a frame.
     void regionsAdded(int count);
+    // The Create tool added the bones under the parent (empty for the root): one from a click,
+    // inside a frame, or a chain, each the next one's parent, along a drawn curve.
+    void bonesAdded(const QStringList& bones, const QString& parent);
 
 protected:
     void initializeGL() override;
