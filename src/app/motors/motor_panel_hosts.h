@@ -57,6 +57,8 @@ public:
     // The canvas edits the selected deform motor, of that type, with its bar over the panels.
     virtual void editDeformMotor(const std::string& typeName) = 0;
     virtual void showAnimController() = 0;
+    // The window's status bar says what a panel did, or why it did nothing.
+    virtual void tellUser(const std::string& message) = 0;
 
     virtual ~motorPanelsWindow() = default;
 };

@@ -457,28 +457,37 @@ void PropertyInspectorView::controlTextDidEndEditing(int row)
     bezierPathSplineInterpolator* curve = curveOfRow(row);
     if (!curve || !field->isModified()) return;
     field->setModified(false);
+    const std::string& name = property_views[std::size_t(row)].name;
     const std::optional<float> value = parseNumber(field->text());
     if (!value) {
         // Not a number: the field shows the curve again.
+        hosts.window.tellUser(
+            "\"" + field->text().trimmed().toStdString() + "\" is no number: type a number into " + name +
+            " and press Return to key it at frame " + std::to_string(engine_state::getCurrentTime()));
         updateValues();
-        return;
+    } else {
+        pendingCurve = curve;
+        pendingFrame = float(engine_state::getCurrentTime());
+        setActualValue(*value);
     }
-    pendingCurve = curve;
-    pendingFrame = float(engine_state::getCurrentTime());
-    setActualValue(*value);
+    // Still in the field: the next value typed replaces this one.
+    if (field->hasFocus()) field->selectAll();
 }
 
 void PropertyInspectorView::setActualValue(float value)
 {
     // The curve must still be one of the shown motor's.
-    bool shown = false;
-    for (int i = 0; i < int(property_views.size()); ++i)
-        shown = shown || (pendingCurve && curveOfRow(i) == pendingCurve);
-    if (!shown) return;
+    int row = -1;
+    for (int i = 0; i < int(property_views.size()) && row < 0; ++i)
+        if (pendingCurve && curveOfRow(i) == pendingCurve) row = i;
+    if (row < 0) return;
     engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.rig.underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
     hosts.rig.askForBake();
     updateValues();
+    // After the undo step, which clears what the status bar said before the change.
+    hosts.window.tellUser("Keyed " + property_views[std::size_t(row)].name + " at frame " +
+                          std::to_string(int(pendingFrame)) + ": " + formatted("%1.3f", value).toStdString());
 }
 
 void PropertyInspectorView::removeKeyBtnClick(int row)

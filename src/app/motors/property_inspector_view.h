@@ -25,8 +25,9 @@ class interpolatorManager;
 
 class PropertyInspectorView;
 
-// A row's value field: it shows the key's value and takes typed values, but a click neither
-// selects nor edits it (the row's key button is there for that).
+// A row's value field: it shows the key's value (or "NO KEY") and takes typed values. A click
+// places no cursor: the field takes the keyboard with its whole text selected, so what is typed
+// replaces the value shown rather than being added to it.
 class customPropertyClickTextField : public QLineEdit {
 public:
     customPropertyClickTextField(PropertyInspectorView* baseView, QPushButton* keyBtn, QWidget* parent)
@@ -39,6 +40,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override {}
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        selectAll();
+    }
 };
 
 // One row of the inspector.
@@ -79,7 +85,8 @@ public:
     std::pair<int, float> getClosestKnot(int row) const;
     // The plain help text of the shown motor's property.
     std::string getShortDescrip(const std::string& name) const;
-    // Keys the pending curve at the pending frame (one undo step and a bake).
+    // Keys the pending curve at the pending frame (one undo step and a bake); the status bar
+    // says so.
     void setActualValue(float value);
 
     void nextKeyBtnClick(int row);

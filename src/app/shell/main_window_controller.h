@@ -472,6 +472,8 @@ private:
     void hideCharacterUntilAProjectOpens();
     // A project was opened or made: its character shows, and the status bar says so.
     void showOpenedProject(const QString& message);
+    // The animate page shows its first parts tab, and the canvas the tab's mode.
+    void showFirstPartsTab();
 
     // The first activation: the start file is opened.
     void didBecomeMainHelper();

@@ -175,6 +175,19 @@ void MainWindowController::showOpenedProject(const QString& message)
     tellUser(message);
 }
 
+void MainWindowController::showFirstPartsTab()
+{
+    parts_view->getTabView()->setCurrentIndex(0);
+    // The tab may have been shown already, and the opened character is posed on a later frame:
+    // a mode set before then changes nothing. The canvas takes the tab's mode once it has posed
+    // the character.
+    rig_render_view->getRunTasks()->append([this] {
+        const int tab = parts_view->getTabView()->currentIndex();
+        if (tab >= 0 && tab < int(PartsView::kTabs.size()))
+            rig_render_view->setRigMode(PartsView::kTabs[std::size_t(tab)].rigMode);
+    });
+}
+
 bool MainWindowController::hasPoseableRig()
 {
     meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
@@ -228,7 +241,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     }
     if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) engine_state::storeBaseDocument();
     activateCanvasOfMode();
-    parts_view->getTabView()->setCurrentIndex(0);
+    showFirstPartsTab();
     setRecentOpenFile(folder);
     engine_state::setProjectChanged(false);
     showOpenedProject(QString::fromStdString((useRestore ? "Reopened " : "Opened ") + folder));
@@ -449,7 +462,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
 
     refreshRigRenderView();
     activateCanvasOfMode();
-    parts_view->getTabView()->setCurrentIndex(0);
+    showFirstPartsTab();
     setRecentOpenFile(folder);
     engine_state::setProjectChanged(false);
     const std::string source = !madeFrom.empty()   ? " from " + madeFrom

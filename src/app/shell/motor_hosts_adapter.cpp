@@ -121,6 +121,11 @@ void motorHostsAdapter::showAnimController()
     if (MainWindowController* shown = window()) shown->showAnimController(true);
 }
 
+void motorHostsAdapter::tellUser(const std::string& message)
+{
+    if (MainWindowController* shown = window()) shown->tellUser(QString::fromStdString(message));
+}
+
 // ---- The application's dialogs ----
 
 namespace {

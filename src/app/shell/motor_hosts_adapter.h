@@ -37,6 +37,7 @@ public:
     void disableConvertFK() override;
     void editDeformMotor(const std::string& typeName) override;
     void showAnimController() override;
+    void tellUser(const std::string& message) override;
 
     MotorInstallWindowController* motorInstallWindow() const override;
     ConvertFKViewController* convertFKWindow() const override;
