@@ -273,6 +273,9 @@ TEST_F(PackerFromTheMenu, TheWindowStaysCentredOverTheMainWindowAndOnTheScreenAs
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(
             tvk::test::processEventsUntil([&] { return QApplication::activeModalWidget() == packer; }));
+        // Where it shows once a window manager has framed it.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(packer, tvk::test::kWaitDeadlineMs));
+        tvk::test::runQueued();
         opened = packer->frameGeometry();
         answerNextOpenPanelWithPictures();
         answerNextAlert("OK", "400", "Enter Pack Image Square Resolution::");
