@@ -4,7 +4,9 @@
 // mesh grid's regions by name beside the character's picture, on which the selected regions
 // show as wireframes. A click on a region selects its row (Ctrl or Cmd adds it to the
 // selection), a click beside every region clears the selection. The selection lasts between
-// openings; every opening reads the grid again. OK ends the sheet with kAddResponse and the
+// openings; every opening reads the grid again. Regions the rig has already are listed too, as
+// their wireframes are shown, but marked, and a selection holding one is refused with a note
+// saying which: a region goes into the rig once. OK ends the sheet with kAddResponse and the
 // chosen names, in row order. Main thread only.
 
 #include "app/editing/texture_picking_view.h"
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -35,6 +38,8 @@ public:
     AddRegionRenderView* regionRenderView = nullptr;
     QPushButton* okBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
+    // Says why OK is refused; hidden while it is not.
+    QLabel* refusalLabel = nullptr;
 
 public slots:
     void okClick();
@@ -42,6 +47,9 @@ public slots:
 
 private:
     void tableViewSelectionDidChange();
+    // Why the selection cannot be added: the selected regions the rig has already; empty when
+    // it can.
+    QString refusal() const;
 
     std::vector<std::string> ret_strings;
     int response = kCancelResponse;

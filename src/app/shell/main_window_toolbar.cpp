@@ -616,8 +616,8 @@ void MainWindowController::myToolsMenuMeshImagerPacker()
     ImagerPackerWindowController* packer = delegate ? delegate->getImagerPackerWindow() : nullptr;
     RemeshWindowController* remesh = delegate ? delegate->getRemeshWindowController() : nullptr;
     if (!packer || !remesh) return;
-    packer->adjustSize();
-    packer->move(geometry().center() - packer->rect().center());
+    // Placed as every window is: first centred over this one, its frame counted, later where
+    // the user left it.
     packer->exec();
     const std::string atlas = packer->getLayoutPngFilename();
     const std::string sheet = packer->getLayoutJsonFilename();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,10 @@
 namespace {
 
 constexpr int kPreviewSide = 480;
+// The destination buttons are as wide from the start as when they show a path, long ones
+// shortened: the window keeps its size and place as the user fills it in.
+constexpr int kDestinationWidth = 260;
+constexpr int kDestinationTitleMargin = 24;
 
 // Transparent parts of the preview show as the usual grey checks.
 QPixmap checkedPreview(const QImage& atlas)
@@ -68,6 +73,8 @@ ImagerPackerWindowController::ImagerPackerWindowController(QWidget* parent) : QD
     pngFilenameBtn->setObjectName("pngFilenameBtn");
     layoutFilenameBtn = new QPushButton("Choose JSON File...", this);
     layoutFilenameBtn->setObjectName("layoutFilenameBtn");
+    pngFilenameBtn->setFixedWidth(kDestinationWidth);
+    layoutFilenameBtn->setFixedWidth(kDestinationWidth);
     generateBtn = new QPushButton("Save Packed Files", this);
     generateBtn->setObjectName("generateBtn");
     generateBtn->setToolTip("Choose where the PNG and the JSON file go first");
@@ -237,7 +244,8 @@ void ImagerPackerWindowController::pngFilenameClick()
     const std::string path = pickDestination("Pick file where the new packed PNG file should be saved",
                                              "Save to PNG File", "png", "defaultPack.png", "pngDestinationPanel");
     if (path.empty()) return;
-    pngFilenameBtn->setText(QString::fromStdString(path));
+    pngDestination = path;
+    showDestination(pngFilenameBtn, path);
     pngSet = true;
     updateGenerateBtn();
 }
@@ -247,9 +255,17 @@ void ImagerPackerWindowController::layoutFilenameClick()
     const std::string path = pickDestination("Pick file where the new layout JSON file should be saved",
                                              "Save to JSON File", "json", "defaultPack.json", "jsonDestinationPanel");
     if (path.empty()) return;
-    layoutFilenameBtn->setText(QString::fromStdString(path));
+    layoutDestination = path;
+    showDestination(layoutFilenameBtn, path);
     layoutSet = true;
     updateGenerateBtn();
+}
+
+void ImagerPackerWindowController::showDestination(QPushButton* button, const std::string& path)
+{
+    const QString full = QString::fromStdString(path);
+    button->setText(button->fontMetrics().elidedText(full, Qt::ElideMiddle, kDestinationWidth - kDestinationTitleMargin));
+    button->setToolTip(full);
 }
 
 void ImagerPackerWindowController::updateGenerateBtn()
@@ -262,8 +278,8 @@ void ImagerPackerWindowController::updateGenerateBtn()
 void ImagerPackerWindowController::generateClick()
 {
     if (!fileExists(getWorkingAtlasPath()) || !fileExists(getWorkingSheetPath())) return;
-    const bool copied = fileCopy(getWorkingAtlasPath(), pngFilenameBtn->text().toStdString()) &&
-                        fileCopy(getWorkingSheetPath(), layoutFilenameBtn->text().toStdString());
+    const bool copied = fileCopy(getWorkingAtlasPath(), pngDestination) &&
+                        fileCopy(getWorkingSheetPath(), layoutDestination);
     if (!copied) {
         criticalAlert("Data Export", "The packed files could not be saved there.");
         return;

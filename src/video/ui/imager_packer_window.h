@@ -61,12 +61,18 @@ private:
     // The path chosen in a save panel, or empty when cancelled.
     std::string pickDestination(const QString& title, const QString& prompt, const QString& type,
                                 const QString& suggested, const QString& panelName);
+    // The button's title shows the chosen path, shortened in the middle when long (all of it in
+    // the tool tip).
+    void showDestination(QPushButton* button, const std::string& path);
     void updateGenerateBtn();
     void showPreview();
 
     std::string layoutJson;
     std::string layoutPng;
     std::string psdFilename;
+    // Where the copies of the atlas and the sheet go.
+    std::string pngDestination;
+    std::string layoutDestination;
     bool pngSet = false;
     bool layoutSet = false;
 };

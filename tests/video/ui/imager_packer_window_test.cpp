@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -153,7 +154,7 @@ TEST_F(PackerWindow, PacksThePicturesPreviewsSavesCopiesAndHandsThemOver)
     EXPECT_FALSE(window.generateBtn->isEnabled());
     answerNextFileDialog(QString::fromStdString(jsonCopy));
     QTest::mouseClick(window.layoutFilenameBtn, Qt::LeftButton);
-    EXPECT_EQ(window.layoutFilenameBtn->text().toStdString(), jsonCopy);
+    EXPECT_EQ(window.layoutFilenameBtn->toolTip().toStdString(), jsonCopy);
     EXPECT_FALSE(window.generateBtn->isEnabled());
     answerNextFileDialog(QString::fromStdString(pngCopy));
     QTest::mouseClick(window.pngFilenameBtn, Qt::LeftButton);
@@ -256,6 +257,57 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     window->grab().toImage().save(
         QString::fromStdString(tvk::test::screenshotPath("imager_packer_to_remesh.png").string()));
     QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
+}
+
+TEST_F(PackerFromTheMenu, TheWindowStaysCentredOverTheMainWindowAndOnTheScreenAsItFills)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("placed.tvkProj"), writeBarsImage()));
+    ImagerPackerWindowController* packer = delegate.getImagerPackerWindow();
+    // Destinations deep in folders of long names, as a user's projects can be.
+    const fs::path deep = tvk::test::scratchPath(std::string(60, 'd') + "/" + std::string(60, 'e'));
+    fs::create_directories(deep);
+    const std::string pngCopy = (deep / (std::string(50, 'p') + ".png")).string();
+    const std::string jsonCopy = (deep / (std::string(50, 'j') + ".json")).string();
+    bool filled = false;
+    QRect opened, full;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return QApplication::activeModalWidget() == packer; }));
+        // Where it shows once a window manager has framed it.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(packer, tvk::test::kWaitDeadlineMs));
+        tvk::test::runQueued();
+        opened = packer->frameGeometry();
+        answerNextOpenPanelWithPictures();
+        answerNextAlert("OK", "400", "Enter Pack Image Square Resolution::");
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
+                                              "Import PNG Images"));
+        answerNextFileDialog(QString::fromStdString(pngCopy));
+        QTest::mouseClick(packer->pngFilenameBtn, Qt::LeftButton);
+        answerNextFileDialog(QString::fromStdString(jsonCopy));
+        QTest::mouseClick(packer->layoutFilenameBtn, Qt::LeftButton);
+        ASSERT_TRUE(packer->generateBtn->isEnabled());
+        tvk::test::runQueued();
+        full = packer->frameGeometry();
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet("imager_packer_filled.png", {window->grab().toImage(), packer->grab().toImage()}, false));
+        // The long paths show shortened, whole in the tool tips, and are where the copies go.
+        EXPECT_EQ(packer->pngFilenameBtn->toolTip().toStdString(), pngCopy);
+        EXPECT_TRUE(packer->pngFilenameBtn->text().endsWith(".png"));
+        EXPECT_LT(packer->pngFilenameBtn->text().size(), int(pngCopy.size()));
+        const auto saved = answerNextAlert("OK");
+        QTest::mouseClick(packer->generateBtn, Qt::LeftButton);
+        EXPECT_EQ(saved->informativeText, "Image Packing Data exported.");
+        EXPECT_EQ(tvk::test::fileVector(pngCopy), tvk::test::fileVector(ImagerPackerWindowController::getWorkingAtlasPath()));
+        QTest::mouseClick(packer->closeBtn, Qt::LeftButton);
+        filled = true;
+    });
+    window->getMenuItem("toolActionsMeshImagerPacker")->trigger();
+    ASSERT_TRUE(filled);
+
+    EXPECT_EQ(full, opened) << "the window moved or grew as it filled";
+    const QPoint offCentre = full.center() - window->frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 16) << offCentre.x() << ", " << offCentre.y();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(full))
+        << full.x() << ", " << full.y() << " " << full.width() << " by " << full.height();
 }
 
 TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProject)
