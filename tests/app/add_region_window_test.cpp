@@ -28,12 +28,7 @@ protected:
 
     void openSheet()
     {
-        QAction* add = window->getToolbarItem("MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID");
-        ASSERT_NE(add, nullptr);
-        QToolButton* button =
-            window->findChild<QToolBar*>("mainToolbar")->widgetForAction(add)->findChild<QToolButton*>();
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(tvk::test::clickToolbarItem(*window, "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID"));
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picker->isVisible(); }));
         ASSERT_EQ(picker->regionListView->count(), 2);
     }
