@@ -26,6 +26,7 @@ namespace engine_state = tvk::engine_state;
 struct countingBarHost final : editBarHost {
     void underDrawLock(const std::function<void()>& work) override { work(); }
     void askForBake() override { ++bakes; }
+    void askForBakeAfter(const std::string&) override { ++bakes; }
     void bakeBeforeNextFrame() override { ++bakes; }
     void boneMotorSelectionChanged() override {}
     void clearKeysEditor() override {}

@@ -62,6 +62,12 @@ void RigRenderView::setRecomputeCache(bool on)
     if (on) requestFrame();
 }
 
+void RigRenderView::bakeAfter(const QString& done)
+{
+    bake_cause = done;
+    setRecomputeCache(true);
+}
+
 void RigRenderView::setRunBlockRecomputeCache(bool on)
 {
     bake.requestBlocked(on);
@@ -132,10 +138,10 @@ void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
     // The window's status bar shows it when the progress indicator goes; the bake that frames a
     // newly built character was not the user's and leaves the status bar alone.
     QString summary = fullPass && !center_on_pose ? fullBakeSummary(completed, framesStored) : QString();
-    // A recording just replayed is what the user did; the bake follows from it.
-    if (!record_summary.isEmpty()) {
-        summary = summary.isEmpty() ? record_summary : record_summary + " " + summary;
-        record_summary.clear();
+    // What the user did comes first; the bake follows from it.
+    if (!bake_cause.isEmpty()) {
+        summary = summary.isEmpty() ? bake_cause : bake_cause + " " + summary;
+        bake_cause.clear();
     }
     setProperty("bakeSummary", summary);
     QMetaObject::invokeMethod(

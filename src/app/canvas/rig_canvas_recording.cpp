@@ -65,7 +65,7 @@ void RigRenderView::endTransformRecord(float speed)
             bake.bakeFrame(frames[i], selected_motor, deformMotor);
         }
     }
-    record_summary = keyed ? QString("Recorded the drag as keys of \"%1\" from frame %2 to %3.")
+    bake_cause = keyed ? QString("Recorded the drag as keys of \"%1\" from frame %2 to %3.")
                                  .arg(QString::fromStdString(selected_motor->getName()))
                                  .arg(frames.front())
                                  .arg(frames.back())

@@ -161,6 +161,9 @@ public:
     // (also refreshing the layer order, the motor handles and the sound motors at its end),
     // the same with the bones frozen, and a bake of the current frame for the dragged motor.
     void setRecomputeCache(bool on);
+    // A full bake after what the user just did (a typed key, say): its status line says that
+    // first. Main thread.
+    void bakeAfter(const QString& done);
     void setRunBlockRecomputeCache(bool on);
     void setRunSingleNonHistoryCompute(bool on);
     bool getRecomputeCache();
@@ -759,8 +762,9 @@ private:
     bool exec_transform_record = false;
     float record_transform_speed = 1.0f;
     std::vector<b2Vec2> record_mouse_pos;
-    // What the last recording keyed, said with the summary of the bake that follows it.
-    QString record_summary;
+    // What the user did that asked for the next bake (a recording, a typed key), said with the
+    // summary of that bake.
+    QString bake_cause;
 
     rigFrameRecorder recorder{*this};
     // Off while frames are recorded.

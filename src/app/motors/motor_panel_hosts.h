@@ -34,6 +34,9 @@ public:
     virtual void underDrawLock(const std::function<void()>& work) = 0;
     // The canvas bakes the clip again.
     virtual void askForBake() = 0;
+    // As askForBake, after what the user just did: once the bake ends the status bar says that
+    // with the bake's own summary, which would otherwise replace it.
+    virtual void askForBakeAfter(const std::string& done) = 0;
     // The canvas bakes the clip before it draws its next frame.
     virtual void bakeBeforeNextFrame() = 0;
     // The canvas lets go at once of the bone motor it held: the change made may have deleted

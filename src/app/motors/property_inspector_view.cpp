@@ -483,11 +483,13 @@ void PropertyInspectorView::setActualValue(float value)
     if (row < 0) return;
     engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.rig.underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
-    hosts.rig.askForBake();
+    const std::string keyed = "Keyed " + property_views[std::size_t(row)].name + " at frame " +
+                              std::to_string(int(pendingFrame)) + ": " + formatted("%1.3f", value).toStdString() +
+                              ".";
+    hosts.rig.askForBakeAfter(keyed);
     updateValues();
     // After the undo step, which clears what the status bar said before the change.
-    hosts.window.tellUser("Keyed " + property_views[std::size_t(row)].name + " at frame " +
-                          std::to_string(int(pendingFrame)) + ": " + formatted("%1.3f", value).toStdString());
+    hosts.window.tellUser(keyed);
 }
 
 void PropertyInspectorView::removeKeyBtnClick(int row)

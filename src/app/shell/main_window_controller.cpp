@@ -85,6 +85,7 @@ public:
 
     void underDrawLock(const std::function<void()>& work) override { rig.underDrawLock(work); }
     void askForBake() override { rig.askForBake(); }
+    void askForBakeAfter(const std::string& done) override { rig.askForBakeAfter(done); }
     void bakeBeforeNextFrame() override { rig.bakeBeforeNextFrame(); }
     void boneMotorSelectionChanged() override { rig.boneMotorSelectionChanged(); }
     void clearKeysEditor() override { rig.clearKeysEditor(); }

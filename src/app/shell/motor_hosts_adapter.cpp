@@ -56,6 +56,11 @@ void motorHostsAdapter::askForBake()
     if (RigRenderView* view = canvas()) view->setRecomputeCache(true);
 }
 
+void motorHostsAdapter::askForBakeAfter(const std::string& done)
+{
+    if (RigRenderView* view = canvas()) view->bakeAfter(QString::fromStdString(done));
+}
+
 void motorHostsAdapter::bakeBeforeNextFrame()
 {
     if (RigRenderView* view = canvas()) view->setRunBlockRecomputeCache(true);

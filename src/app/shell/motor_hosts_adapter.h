@@ -28,6 +28,7 @@ public:
 
     void underDrawLock(const std::function<void()>& work) override;
     void askForBake() override;
+    void askForBakeAfter(const std::string& done) override;
     void bakeBeforeNextFrame() override;
     void boneMotorSelectionChanged() override;
     void clearKeysEditor() override;

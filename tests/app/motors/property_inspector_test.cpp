@@ -110,9 +110,14 @@ TEST_F(PropertyInspector, AValueTypedIntoAFieldKeysThePropertyAtTheCurrentFrame)
         EXPECT_EQ(animationUndoCount(), undos + 1) << c.text;
         EXPECT_TRUE(engine_state::getProjectChanged()) << c.text;
         EXPECT_EQ(field("angle")->text(), c.shown);
-        EXPECT_THAT(said,
-                    testing::Contains("Keyed angle at frame " + std::to_string(frame) + ": " + c.shown));
+        const std::string keyed = "Keyed angle at frame " + std::to_string(frame) + ": " + c.shown + ".";
+        EXPECT_THAT(said, testing::Contains(keyed));
         drawUntilBaked();
+        // The bake the key asked for says its summary after what was keyed.
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+            const std::string shown = window->statusBar()->currentMessage().toStdString();
+            return shown.rfind(keyed + " Baked frames ", 0) == 0;
+        })) << window->statusBar()->currentMessage().toStdString();
     }
 
     // Text that is no number keys nothing; the field shows the key again and the status bar
