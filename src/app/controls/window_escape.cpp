@@ -50,10 +50,10 @@ QWidget* windowUnder(const QWidget* left, QWidget* owner)
     return nullptr;
 }
 
-// Gives the keyboard to each window that opens, and follows the window that holds it; when
-// that one hides, hands the keyboard on once the hide is done. Without a window manager it is
-// given outright: Qt may already count the window under as active while X has left the keyboard
-// with none. With one, only if the manager has given it to no window by then.
+// Gives the keyboard to each window that opens, and hands it on from a window that hides.
+// Without a window manager it goes to the window under as the window hides, when the hiding one
+// held it or no window does, whatever Qt counts as active. With one, once the hide is done, from
+// the window Qt saw holding it, and only if the manager has given it to no window by then.
 class keyboardFollowsWindow : public QObject {
 public:
     using QObject::QObject;
@@ -83,16 +83,17 @@ protected:
             }
             return false;
         }
-        if (window != holder || !closesWithEscape(window)) return false;
-        QPointer<QWidget> left = window;
+        if (!isPlacedWindow(window) || qobject_cast<const QMainWindow*>(window)) return false;
         QPointer<QWidget> owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (tvk::qt::passKeyboardWithoutWindowManager(window, windowUnder(window, owner))) return false;
+        if (window != holder) return false;
+        QPointer<QWidget> left = window;
         QMetaObject::invokeMethod(
             this,
             [left, owner] {
                 QWidget* under = windowUnder(left, owner);
-                if (!under || tvk::qt::giveKeyboardWithoutWindowManager(under)) return;
                 const QWidget* active = QApplication::activeWindow();
-                if (!active || !active->isVisible()) under->activateWindow();
+                if (under && (!active || !active->isVisible())) under->activateWindow();
             },
             Qt::QueuedConnection);
         return false;

@@ -35,9 +35,33 @@ bool windowManagerRuns(xcb_connection_t* connection)
     return runs;
 }
 
+// The window X gives the keys to; none, the root (where the keyboard goes when the window
+// holding it closes) and "whichever window is under the pointer" are no window of the program's.
+xcb_window_t keyboardHolder(xcb_connection_t* connection)
+{
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t holder = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    return holder;
+}
+
 } // namespace
 
 namespace tvk::qt {
+
+bool passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under)
+{
+    xcb_connection_t* connection = keyboardDisplay();
+    if (!connection || windowManagerRuns(connection)) return false;
+    const xcb_window_t holder = keyboardHolder(connection);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const bool leftWithNone = holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT ||
+                              (screen && holder == screen->root) ||
+                              (hiding && hiding->internalWinId() && holder == xcb_window_t(hiding->internalWinId()));
+    if (leftWithNone) giveKeyboardWithoutWindowManager(under);
+    return true;
+}
 
 bool giveKeyboardWithoutWindowManager(QWidget* window)
 {

@@ -12,5 +12,10 @@ namespace tvk::qt {
 
 // Whether the keyboard was given to the shown window: only without a window manager.
 bool giveKeyboardWithoutWindowManager(QWidget* window);
+// Without a window manager, hands the keyboard from the window that is hiding to the one under
+// it when the hiding one holds it, or no window does, and says true; false with a manager. Done
+// as the window hides, X never holds the keyboard with no window in between, which Qt would
+// take for the program losing it (closing its open menus).
+bool passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under);
 
 } // namespace tvk::qt
