@@ -17,6 +17,7 @@
 #include "model/mesh_tri_package.h"
 #include "platform/dispatch.h"
 #include "platform/qt/main_queue_pump.h"
+#include "platform/qt/x11_keyboard.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "state/engine_state.h"
 #include "state/hot_keys.h"
@@ -377,16 +378,30 @@ inline testing::AssertionResult clickToolbarItem(MainWindowController& window, c
     return testing::AssertionSuccess();
 }
 
+// The keyboard given to the window, as the user's click into it gives it. Without a window
+// manager Qt's own request carries the last event's time, which X refuses once the keyboard has
+// moved since (the program hands it on as its windows open and close).
+inline void giveKeyboard(QWidget* window)
+{
+    if (!tvk::qt::giveKeyboardWithoutWindowManager(window)) window->activateWindow();
+}
+
+// The window given the keyboard, until Qt counts it as the active one.
+inline testing::AssertionResult madeActive(QWidget* window)
+{
+    giveKeyboard(window);
+    if (!QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs))
+        return testing::AssertionFailure() << "the window did not activate";
+    return testing::AssertionSuccess();
+}
+
 // The tool window shown and made the active one, so that keys reach it rather than the main
 // window's shortcuts.
 inline testing::AssertionResult shownAndActive(QWidget* tool)
 {
     if (!QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs))
         return testing::AssertionFailure() << "the window did not show";
-    tool->activateWindow();
-    if (!QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs))
-        return testing::AssertionFailure() << "the window did not activate";
-    return testing::AssertionSuccess();
+    return madeActive(tool);
 }
 
 // The display's pointer moved off the window, as a hand taken off the mouse, and every crossing

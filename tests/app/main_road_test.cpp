@@ -356,8 +356,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     shotWindow("rig_page");
     // Animate (Ctrl+3) is refused without a rig: the menu keeps marking the rig page and the
     // status bar says why.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return window->statusBar()->currentMessage().startsWith("\"Animate\": Animate needs"); }));
@@ -713,8 +712,7 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         tvk::NotificationCenter::defaultCenter().addObserver(
             this, [&](const tvk::Notification&) { stopped = true; }, MAIN_NOTIFY_ANIM_END_PLAYING);
         // Shift+Space plays, as the Animate menu's Play/Stop.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::madeActive(window));
         QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isPlaying(); }));
         playbackSeconds += kFrameTime;

@@ -11,7 +11,6 @@
 #include "model/mesh_render_region.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/qt/x11_keyboard.h"
 #include "state/posed_character_mesh.h"
 #include "support/display_picture.h"
 #include "support/event_wait.h"
@@ -313,8 +312,7 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
     edit->hide();
 
     // Its shortcut, refused, says the same in the status bar.
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     QTest::keyClick(window, Qt::Key_Delete);
     tvk::test::runQueued();
     EXPECT_EQ(window->statusBar()->currentMessage(), "\"Delete\": Delete works on the Rig page.");
@@ -342,8 +340,7 @@ TEST_F(WindowMenus, TheFileMenusExportOpensTheExportChooserFromEachPageAndRevert
     for (int32_t mode : {engine_state::MAIN_MODE_TEXTURE, engine_state::MAIN_MODE_BODY_PART, engine_state::MAIN_MODE_FULL_BODY}) {
         SCOPED_TRACE(mode);
         switchMode(mode);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::madeActive(window));
         QMenu* file = tvk::test::openMenuBarMenu(window, "File");
         ASSERT_NE(file, nullptr);
         QStringList titles;
@@ -412,8 +409,7 @@ TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
     switchMode(engine_state::MAIN_MODE_BODY_PART);
     // The rig can be tested once the page's canvas has taken it.
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getBoneModeSegmentControl()->isEnabledForSegment(2); }));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     // Keys go where the user's keys go: to the widget with the focus.
     const auto press = [&](const QKeySequence& keys) {
         QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window;
@@ -446,13 +442,6 @@ TEST_F(WindowMenus, AShortcutOfADisabledFileOrEditItemSaysWhyInTheStatusBar)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no picker opened";
 }
 
-// The keyboard given to the window, as the user's click into it gives it. Without a window
-// manager Qt's own request carries the last event's time, which X may refuse as stale.
-void giveKeyboard(QWidget* window)
-{
-    if (!tvk::qt::giveKeyboardWithoutWindowManager(window)) window->activateWindow();
-}
-
 // Ctrl+Q quits from whichever window of the program is in front: a tool window beside the main
 // one, with the keyboard's focus, too.
 TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
@@ -468,7 +457,7 @@ TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
             if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
         return tool != nullptr;
     }));
-    giveKeyboard(tool);
+    tvk::test::giveKeyboard(tool);
     ASSERT_TRUE(QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs));
     QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : tool;
     ASSERT_EQ(focused->window(), tool);
@@ -483,7 +472,7 @@ TEST_F(WindowMenus, AToolWindowLeftWithEscapeHandsTheKeyboardBackToTheMainWindow
 {
     switchMode(engine_state::MAIN_MODE_TEXTURE);
     const auto leaveWithEscape = [](QWidget* shown, QWidget* under) -> testing::AssertionResult {
-        giveKeyboard(shown);
+        tvk::test::giveKeyboard(shown);
         if (!QTest::qWaitForWindowActive(shown, tvk::test::kWaitDeadlineMs))
             return testing::AssertionFailure() << shown->windowTitle().toStdString() << " never took the keyboard";
         // Where the user's key goes: the focused control of the window, else the window.

@@ -613,8 +613,7 @@ TEST_F(PartsOutlines, APickedRegionIsTheNewCharactersAfterAPageRoundTrip)
     ASSERT_EQ(engine_state::getSelectedRegions().size(), 1u);
     drawFrame();
     const QImage picked = drawFrame();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART; }));

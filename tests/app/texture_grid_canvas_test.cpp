@@ -627,7 +627,7 @@ TEST_F(MeshingPage, TheRegionsTableRenamesAndDragsOneName)
 // the table has not yet taken the name in, yet it is what is saved and what Quit asks about.
 TEST_F(MeshingPage, ANameEnteredJustBeforeSaveOrQuitIsSavedOrAskedAbout)
 {
-    window->activateWindow();
+    tvk::test::giveKeyboard(window);
     const auto enterName = [&](const char* name) {
         // Typed once the window is in front again: a save's progress sheet takes it for a while.
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));

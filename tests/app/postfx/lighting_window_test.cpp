@@ -185,8 +185,7 @@ TEST_F(LightingWindow, TheCharacterStaysLitThroughAPageRoundTrip)
     const QImage lit = drawFrame();
     ASSERT_NE(lit, unlit);
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART; }));

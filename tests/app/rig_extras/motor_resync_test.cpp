@@ -192,8 +192,7 @@ TEST_F(MotorResync, PartsRemovedOnTheRigPageLeaveNoPicksBehind)
     ASSERT_NE(engine_state::getSelectedBoneMotor(), nullptr);
     drawFrame();
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART; }));
@@ -226,8 +225,7 @@ TEST_F(MotorResync, PartsRemovedOnTheRigPageLeaveNoPicksBehind)
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [] { return engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone") == nullptr; }));
 
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(window));
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
