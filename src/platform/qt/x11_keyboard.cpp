@@ -35,8 +35,8 @@ bool windowManagerRuns(xcb_connection_t* connection)
     return runs;
 }
 
-// The window X gives the keys to; none, the root (where the keyboard goes when the window
-// holding it closes) and "whichever window is under the pointer" are no window of the program's.
+// The window X gives the keys to: a window, none, the root (where the keyboard goes when the
+// window holding it closes) or "whichever window is under the pointer".
 xcb_window_t keyboardHolder(xcb_connection_t* connection)
 {
     xcb_get_input_focus_reply_t* focus =
@@ -56,6 +56,7 @@ bool passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under)
     if (!connection || windowManagerRuns(connection)) return false;
     const xcb_window_t holder = keyboardHolder(connection);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // The hiding window's keyboard would go to no window of the program's.
     const bool leftWithNone = holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT ||
                               (screen && holder == screen->root) ||
                               (hiding && hiding->internalWinId() && holder == xcb_window_t(hiding->internalWinId()));
