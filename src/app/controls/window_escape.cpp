@@ -50,10 +50,10 @@ QWidget* windowUnder(const QWidget* left, QWidget* owner)
     return nullptr;
 }
 
-// Gives the keyboard to each window that opens, and hands it on from a window that hides.
-// Without a window manager it goes to the window under as the window hides, when the hiding one
-// held it or no window does, whatever Qt counts as active. With one, once the hide is done, from
-// the window Qt saw holding it, and only if the manager has given it to no window by then.
+// Hands the keyboard on from a window that hides. Without a window manager it goes to the window
+// under as the window hides, when the hiding one held it or no window does, whatever Qt counts
+// as active. With one, once the hide is done, from the window Qt saw holding it, and only if the
+// manager has given it to no window by then.
 class keyboardFollowsWindow : public QObject {
 public:
     using QObject::QObject;
@@ -62,25 +62,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::WindowActivate && type != QEvent::Hide && type != QEvent::Show) return false;
+        if (type != QEvent::WindowActivate && type != QEvent::Hide) return false;
         auto* window = qobject_cast<QWidget*>(watched);
         if (!window || !window->isWindow()) return false;
         if (type == QEvent::WindowActivate) {
             holder = window;
-            return false;
-        }
-        if (type == QEvent::Show) {
-            if (takesKeyboardAsItOpens(window)) {
-                // The show event comes before the window is mapped; X gives the keyboard only
-                // to a mapped window.
-                QPointer<QWidget> opened = window;
-                QMetaObject::invokeMethod(
-                    this,
-                    [opened] {
-                        if (opened) tvk::qt::giveKeyboardWithoutWindowManager(opened);
-                    },
-                    Qt::QueuedConnection);
-            }
             return false;
         }
         if (!isPlacedWindow(window) || qobject_cast<const QMainWindow*>(window)) return false;
@@ -100,13 +86,6 @@ protected:
     }
 
 private:
-    static bool takesKeyboardAsItOpens(const QWidget* window)
-    {
-        return isPlacedWindow(window) && !qobject_cast<const QMainWindow*>(window) &&
-               !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
-               !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
-    }
-
     QPointer<QWidget> holder;
 };
 
