@@ -116,8 +116,6 @@ ImagerPackerWindowController::ImagerPackerWindowController(QWidget* parent) : QD
 
 void ImagerPackerWindowController::windowDidLoad()
 {
-    pngSet = false;
-    layoutSet = false;
     generateBtn->setEnabled(false);
     importRemeshBtn->setEnabled(false);
     showPreview();
@@ -246,7 +244,6 @@ void ImagerPackerWindowController::pngFilenameClick()
     if (path.empty()) return;
     pngDestination = path;
     showDestination(pngFilenameBtn, path);
-    pngSet = true;
     updateGenerateBtn();
 }
 
@@ -257,7 +254,6 @@ void ImagerPackerWindowController::layoutFilenameClick()
     if (path.empty()) return;
     layoutDestination = path;
     showDestination(layoutFilenameBtn, path);
-    layoutSet = true;
     updateGenerateBtn();
 }
 
@@ -270,9 +266,10 @@ void ImagerPackerWindowController::showDestination(QPushButton* button, const st
 
 void ImagerPackerWindowController::updateGenerateBtn()
 {
-    generateBtn->setEnabled(pngSet && layoutSet);
-    generateBtn->setToolTip(pngSet && layoutSet ? "Copy the packed PNG and JSON files there"
-                                                : "Choose where the PNG and the JSON file go first");
+    const bool chosen = !pngDestination.empty() && !layoutDestination.empty();
+    generateBtn->setEnabled(chosen);
+    generateBtn->setToolTip(chosen ? "Copy the packed PNG and JSON files there"
+                                   : "Choose where the PNG and the JSON file go first");
 }
 
 void ImagerPackerWindowController::generateClick()

@@ -70,9 +70,7 @@ private:
     std::string layoutJson;
     std::string layoutPng;
     std::string psdFilename;
-    // Where the copies of the atlas and the sheet go.
+    // Where the copies of the atlas and the sheet go; empty until chosen.
     std::string pngDestination;
     std::string layoutDestination;
-    bool pngSet = false;
-    bool layoutSet = false;
 };
