@@ -198,6 +198,8 @@ TEST_F(CanvasOverlays, ThePreviewRunsTheMotorAloneAtTheDraggedFrameThenOverTheCl
     // Dragged at frame 10 and not yet released: that frame alone is run again.
     const glm::vec2 node(grid->nodes.front()->position.x, grid->nodes.front()->position.y);
     click(node);
+    // The bake a click's release may ask for is over first: its end previews every frame again.
+    drawUntilBaked();
     press(node);
     dragTo(node + glm::vec2(-3.0f, -3.0f));
     const QImage dragged = drawFrame();
