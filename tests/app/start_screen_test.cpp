@@ -333,8 +333,7 @@ TEST_F(StartScreen, BehindItWithNoProjectTheWindowShowsNoCharacterAndTheDialogKe
     EXPECT_TRUE(splash->isVisible());
     EXPECT_FALSE(regionRows->isVisible());
     // The user goes on once the start screen is in front again, holding the keyboard the alert
-    // had: a menu opened while the keyboard is still on its way closes as the program seems to
-    // lose it.
+    // had.
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return splash->isActiveWindow(); }));
 
     // New Project with a picture that cannot be read: its alert, then the dialog again, as

@@ -3,13 +3,14 @@
 #include "app/controls/window_placement.h"
 #include "platform/qt/x11_keyboard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -50,11 +51,13 @@ QWidget* windowUnder(const QWidget* left, QWidget* owner)
     return nullptr;
 }
 
-// Hands the keyboard on from a window that hides. Without a window manager it goes to the window
-// under as the window hides, when the hiding one held it or no window does, whatever Qt counts
-// as active. With one, once the hide is done, from the window Qt saw holding it, and only if the
-// manager has given it to no window by then.
-class keyboardFollowsWindow : public QObject {
+// Gives the keyboard to each window that opens, and hands it on from a window that hides.
+// Without a window manager it goes to the window under as the window begins to hide, while X
+// still maps it, when the hiding one holds it or no window does, whatever Qt counts as active:
+// handed on any later, X would hold it with no window for a moment, which Qt takes for the
+// program losing it (closing its open menus). With a manager, once the hide is done, from the
+// window Qt saw holding it, and only if the manager has given it to no window by then.
+class keyboardHandOff : public QObject {
 public:
     using QObject::QObject;
 
@@ -62,7 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::WindowActivate && type != QEvent::Hide) return false;
+        if (type != QEvent::WindowActivate && type != QEvent::Show && type != QEvent::Hide) return false;
         auto* window = qobject_cast<QWidget*>(watched);
         if (!window || !window->isWindow()) return false;
         if (type == QEvent::WindowActivate) {
@@ -70,10 +73,24 @@ protected:
             return false;
         }
         if (!isPlacedWindow(window) || qobject_cast<const QMainWindow*>(window)) return false;
-        QPointer<QWidget> owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-        if (tvk::qt::passKeyboardWithoutWindowManager(window, windowUnder(window, owner))) return false;
-        if (window != holder) return false;
+        if (type == QEvent::Show) {
+            handOnAsItBeginsToHide(window);
+            if (takesKeyboardAsItOpens(window)) {
+                // The show event comes before the window is mapped; X gives the keyboard only
+                // to a mapped window.
+                QPointer<QWidget> opened = window;
+                QMetaObject::invokeMethod(
+                    this,
+                    [opened] {
+                        if (opened) tvk::qt::giveKeyboardWithoutWindowManager(opened);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+        if (window != holder || tvk::qt::programHandsKeyboard()) return false;
         QPointer<QWidget> left = window;
+        QPointer<QWidget> owner = ownerOf(window);
         QMetaObject::invokeMethod(
             this,
             [left, owner] {
@@ -86,6 +103,31 @@ protected:
     }
 
 private:
+    static bool takesKeyboardAsItOpens(const QWidget* window)
+    {
+        return !window->testAttribute(Qt::WA_ShowWithoutActivating) &&
+               !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+    static QWidget* ownerOf(const QWidget* window)
+    {
+        return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    }
+
+    // The platform window says it turns invisible before it is unmapped, the widget's hide
+    // event only after.
+    void handOnAsItBeginsToHide(QWidget* window)
+    {
+        QWindow* platformWindow = window->windowHandle();
+        if (!platformWindow || platformWindow->property(handsOnKeyboard).toBool()) return;
+        platformWindow->setProperty(handsOnKeyboard, true);
+        QPointer<QWidget> hiding = window;
+        connect(platformWindow, &QWindow::visibleChanged, this, [hiding](bool visible) {
+            if (!visible && hiding) tvk::qt::passKeyboardWithoutWindowManager(hiding, windowUnder(hiding, ownerOf(hiding)));
+        });
+    }
+
+    static constexpr const char* handsOnKeyboard = "tvkHandsOnKeyboard";
     QPointer<QWidget> holder;
 };
 
@@ -93,9 +135,9 @@ private:
 
 void keyboardFollowsWindows()
 {
-    static QPointer<keyboardFollowsWindow> installed;
+    static QPointer<keyboardHandOff> installed;
     if (installed || !QCoreApplication::instance()) return;
-    installed = new keyboardFollowsWindow(QCoreApplication::instance());
+    installed = new keyboardHandOff(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(installed);
 }
 

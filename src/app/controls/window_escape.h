@@ -9,8 +9,10 @@
 // From now on Escape closes every such window; once per application.
 void closeWindowsWithEscape();
 
-// From now on a window the user leaves (closed, with Escape or otherwise) hands the keyboard to
-// the window under it: the modal window still holding the input, else the window it belongs to,
-// else the main window. A window manager does so itself; without one the keyboard is left with
-// no window, and the next key (Quit's, say) reaches none. Once per application.
+// From now on a window that opens (other than the main window) takes the keyboard, and one the
+// user leaves (closed, with Escape or otherwise) hands it to the window under it: the modal
+// window still holding the input, else the window it belongs to, else the main window. A window
+// manager does both itself; without one a new window gets the keyboard only once clicked, and a
+// window left leaves it with no window, so that the next key (Escape's, Quit's) reaches none.
+// Once per application.
 void keyboardFollowsWindows();

@@ -50,10 +50,16 @@ xcb_window_t keyboardHolder(xcb_connection_t* connection)
 
 namespace tvk::qt {
 
-bool passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under)
+bool programHandsKeyboard()
 {
     xcb_connection_t* connection = keyboardDisplay();
-    if (!connection || windowManagerRuns(connection)) return false;
+    return connection && !windowManagerRuns(connection);
+}
+
+void passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under)
+{
+    xcb_connection_t* connection = keyboardDisplay();
+    if (!connection || windowManagerRuns(connection)) return;
     const xcb_window_t holder = keyboardHolder(connection);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     // The hiding window's keyboard would go to no window of the program's.
@@ -61,7 +67,6 @@ bool passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under)
                               (screen && holder == screen->root) ||
                               (hiding && hiding->internalWinId() && holder == xcb_window_t(hiding->internalWinId()));
     if (leftWithNone) giveKeyboardWithoutWindowManager(under);
-    return true;
 }
 
 bool giveKeyboardWithoutWindowManager(QWidget* window)

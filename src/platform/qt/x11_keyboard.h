@@ -10,12 +10,14 @@ class QWidget;
 
 namespace tvk::qt {
 
+// Whether the program hands the keyboard between its windows itself: on X with no manager.
+bool programHandsKeyboard();
 // Whether the keyboard was given to the shown window: only without a window manager.
 bool giveKeyboardWithoutWindowManager(QWidget* window);
 // Without a window manager, hands the keyboard from the window that is hiding to the one under
-// it when the hiding one holds it, or no window does, and says true; false with a manager. Done
-// as the window hides, X never holds the keyboard with no window in between, which Qt would
-// take for the program losing it (closing its open menus).
-bool passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under);
+// it when the hiding one holds it, or no window does. Done while X still maps the hiding window,
+// X never holds the keyboard with no window in between, which Qt would take for the program
+// losing it (closing its open menus).
+void passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under);
 
 } // namespace tvk::qt

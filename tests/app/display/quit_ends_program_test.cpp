@@ -16,7 +16,9 @@
 
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,46 @@ bool windowsShown(const QString& title, int count)
 QString focusedWindow()
 {
     return xdotool({"getwindowfocus", "-f"}).trimmed();
+}
+
+// Whether X held the keyboard with no window since this was made: the root took it, as it does
+// when the window holding it is unmapped before the keyboard is handed on. The program, with no
+// window of its own holding it then, takes itself to have lost it and closes its open menus.
+class keyboardWithNoWindow {
+public:
+    keyboardWithNoWindow() : connection(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &focusChanges);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    ~keyboardWithNoWindow() { xcb_disconnect(connection); }
+    keyboardWithNoWindow(const keyboardWithNoWindow&) = delete;
+    keyboardWithNoWindow& operator=(const keyboardWithNoWindow&) = delete;
+
+    bool happened()
+    {
+        // The reply comes after every event of the changes made before it.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
+                reinterpret_cast<const xcb_focus_in_event_t*>(event)->event == root)
+                seen = true;
+            std::free(event);
+        }
+        return seen;
+    }
+
+private:
+    xcb_connection_t* connection;
+    xcb_window_t root = XCB_NONE;
+    bool seen = false;
+};
+
+bool windowManagerRuns()
+{
+    return !qEnvironmentVariableIsEmpty("TVK_TEST_WM");
 }
 
 // The built program, started on a project folder with a home folder of its own.
@@ -91,8 +133,7 @@ public:
     // typed before would go to the window that had it.
     static testing::AssertionResult activate(const QString& window)
     {
-        const bool managed = !qEnvironmentVariableIsEmpty("TVK_TEST_WM");
-        xdotool({managed ? "windowactivate" : "windowfocus", "--sync", window});
+        xdotool({windowManagerRuns() ? "windowactivate" : "windowfocus", "--sync", window});
         if (tvk::test::processEventsUntil([&] { return focusedWindow() == window; }))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "the window never took the focus";
@@ -163,6 +204,10 @@ TEST_P(QuitEndsProgram, WithAToolWindowOpen)
     tarvick.typeIntoMainWindow(
         {"alt+f", "Right", "Right", "Right", "Right", "Right", "Down", "Down", "Down", "Return"});
     ASSERT_TRUE(windowsShown("Texture Grid", 1)) << "the Texture Grid window never showed";
+    // It takes the keyboard as it opens; the user goes back to the main window after that.
+    const QString grid = shownWindows("Texture Grid").front();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == grid; }))
+        << "the Texture Grid window never took the keyboard";
 
     if (steps != before::nothing) {
         // The first region's name in the meshing page's table, edited as F2 opens it.
@@ -311,11 +356,19 @@ TEST_P(QuitAfterAToolWindowLeftWithEscape, QuitThenEndsTheProgram)
         if (HasFatalFailure()) return;
     }
     ASSERT_TRUE(windowsShown(tool.title, 1)) << tool.title << " never showed";
+    // It takes the keyboard as it opens: no click inside is needed for Escape to reach it.
     const QString opened = shownWindows(tool.title).front();
-    ASSERT_TRUE(startedProgram::activate(opened));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == opened; }))
+        << tool.title << " never took the keyboard";
+    keyboardWithNoWindow lost;
     xdotool({"key", "Escape"});
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return shownWindows(tool.title).empty(); }))
         << "Escape left " << tool.title << " open";
+    // A window manager hands the keyboard on itself; without one the program does, straight on.
+    if (!windowManagerRuns()) {
+        EXPECT_EQ(focusedWindow(), tarvick.mainWindow);
+        EXPECT_FALSE(lost.happened()) << "the keyboard was left with no window as " << tool.title << " closed";
+    }
     tarvick.quitEnds(tool.title);
 }
 
@@ -335,10 +388,17 @@ TEST(QuitAfterTheStartScreen, ShownAgainAndLeftWithEscape)
         if (testing::Test::HasFatalFailure()) return;
         tarvick.typeIntoMainWindow({"ctrl+n"});
         ASSERT_TRUE(windowsShown("Welcome", 1)) << "the start screen never showed";
-        ASSERT_TRUE(startedProgram::activate(shownWindows("Welcome").front()));
+        const QString welcome = shownWindows("Welcome").front();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return focusedWindow() == welcome; }))
+            << "the start screen never took the keyboard";
+        keyboardWithNoWindow lost;
         xdotool({"key", "Escape"});
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return shownWindows("Welcome").empty(); }))
             << "Escape left the start screen open";
+        if (!windowManagerRuns()) {
+            EXPECT_EQ(focusedWindow(), tarvick.mainWindow);
+            EXPECT_FALSE(lost.happened()) << "the keyboard was left with no window as the start screen closed";
+        }
         tarvick.quitEnds("Welcome");
     }
     fs::remove_all(folder);
