@@ -79,7 +79,8 @@ TEST_F(AddRegionsSheet, ARegionTheRigHasIsMarkedAndRefusedWithANoteTheOthersAreA
         EXPECT_EQ(picker->getSelectedMeshes().size(), std::size_t(1 + withBlue));
         EXPECT_FALSE(picker->okBtn->isEnabled()) << withBlue;
         EXPECT_TRUE(picker->refusalLabel->isVisible()) << withBlue;
-        EXPECT_TRUE(picker->refusalLabel->text().startsWith(refused)) << picker->refusalLabel->text().toStdString();
+        EXPECT_TRUE(picker->refusalLabel->text().startsWith(refused))
+            << picker->refusalLabel->text().toStdString();
     }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("add_region_refused.png", {picker->grab().toImage()}, false));
     // Enter on the list does not add it either.

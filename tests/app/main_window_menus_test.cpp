@@ -457,8 +457,7 @@ TEST_F(WindowMenus, QuitsByItsShortcutFromAToolWindowInFront)
             if (shown->isVisible() && shown->windowTitle() == "Texture Grid") tool = shown;
         return tool != nullptr;
     }));
-    tvk::test::giveKeyboard(tool);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::madeActive(tool));
     QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : tool;
     ASSERT_EQ(focused->window(), tool);
     QTest::keySequence(focused, QKeySequence::Quit);

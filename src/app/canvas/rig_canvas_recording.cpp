@@ -66,10 +66,10 @@ void RigRenderView::endTransformRecord(float speed)
         }
     }
     bake_cause = keyed ? QString("Recorded the drag as keys of \"%1\" from frame %2 to %3.")
-                                 .arg(QString::fromStdString(selected_motor->getName()))
-                                 .arg(frames.front())
-                                 .arg(frames.back())
-                           : QString("Recorded nothing: drag a handle of the selected motor while recording.");
+                             .arg(QString::fromStdString(selected_motor->getName()))
+                             .arg(frames.front())
+                             .arg(frames.back())
+                       : QString("Recorded nothing: drag a handle of the selected motor while recording.");
     select_motor_transform_submode = 0;
     setFrameInfoMessage(rigModes::findMode(rigModes::kBones).caption);
     rig_mode = rigModes::kBones;

@@ -123,7 +123,8 @@ private:
         platformWindow->setProperty(handsOnKeyboard, true);
         QPointer<QWidget> hiding = window;
         connect(platformWindow, &QWindow::visibleChanged, this, [hiding](bool visible) {
-            if (!visible && hiding) tvk::qt::passKeyboardWithoutWindowManager(hiding, windowUnder(hiding, ownerOf(hiding)));
+            if (!visible && hiding)
+                tvk::qt::passKeyboardWithoutWindowManager(hiding, windowUnder(hiding, ownerOf(hiding)));
         });
     }
 

@@ -484,8 +484,8 @@ void PropertyInspectorView::setActualValue(float value)
     engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.rig.underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
     const std::string keyed = "Keyed " + property_views[std::size_t(row)].name + " at frame " +
-                              std::to_string(int(pendingFrame)) + ": " + formatted("%1.3f", value).toStdString() +
-                              ".";
+                              std::to_string(int(pendingFrame)) + ": " +
+                              formatted("%1.3f", value).toStdString() + ".";
     hosts.rig.askForBakeAfter(keyed);
     updateValues();
     // After the undo step, which clears what the status bar said before the change.

@@ -63,9 +63,9 @@ void passKeyboardWithoutWindowManager(const QWidget* hiding, QWidget* under)
     const xcb_window_t holder = keyboardHolder(connection);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     // The hiding window's keyboard would go to no window of the program's.
-    const bool leftWithNone = holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT ||
-                              (screen && holder == screen->root) ||
-                              (hiding && hiding->internalWinId() && holder == xcb_window_t(hiding->internalWinId()));
+    const bool leftWithNone =
+        holder == XCB_NONE || holder == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && holder == screen->root) ||
+        (hiding && hiding->internalWinId() && holder == xcb_window_t(hiding->internalWinId()));
     if (leftWithNone) giveKeyboardWithoutWindowManager(under);
 }
 

@@ -260,7 +260,8 @@ void ImagerPackerWindowController::layoutFilenameClick()
 void ImagerPackerWindowController::showDestination(QPushButton* button, const std::string& path)
 {
     const QString full = QString::fromStdString(path);
-    button->setText(button->fontMetrics().elidedText(full, Qt::ElideMiddle, kDestinationWidth - kDestinationTitleMargin));
+    button->setText(
+        button->fontMetrics().elidedText(full, Qt::ElideMiddle, kDestinationWidth - kDestinationTitleMargin));
     button->setToolTip(full);
 }
 
@@ -275,8 +276,8 @@ void ImagerPackerWindowController::updateGenerateBtn()
 void ImagerPackerWindowController::generateClick()
 {
     if (!fileExists(getWorkingAtlasPath()) || !fileExists(getWorkingSheetPath())) return;
-    const bool copied = fileCopy(getWorkingAtlasPath(), pngDestination) &&
-                        fileCopy(getWorkingSheetPath(), layoutDestination);
+    const bool copied =
+        fileCopy(getWorkingAtlasPath(), pngDestination) && fileCopy(getWorkingSheetPath(), layoutDestination);
     if (!copied) {
         criticalAlert("Data Export", "The packed files could not be saved there.");
         return;

@@ -215,7 +215,8 @@ TEST_F(GlWindowsOverTheMainWindow, EachShowsOnTheDisplayWhatItDrawsInsideTheScre
                 if (!shown.placedBesideTheCanvas) {
                     // Placed again once the window manager has framed it.
                     testing::AssertionResult centred = testing::AssertionFailure();
-                    (void)tvk::test::processEventsUntil([&] { return bool(centred = centredOver(&opened, window)); });
+                    (void)tvk::test::processEventsUntil(
+                        [&] { return bool(centred = centredOver(&opened, window)); });
                     EXPECT_TRUE(centred);
                 }
                 checked = true;

@@ -367,7 +367,8 @@ TEST_P(QuitAfterAToolWindowLeftWithEscape, QuitThenEndsTheProgram)
     // A window manager hands the keyboard on itself; without one the program does, straight on.
     if (!windowManagerRuns()) {
         EXPECT_EQ(focusedWindow(), tarvick.mainWindow);
-        EXPECT_FALSE(lost.happened()) << "the keyboard was left with no window as " << tool.title << " closed";
+        EXPECT_FALSE(lost.happened())
+            << "the keyboard was left with no window as " << tool.title << " closed";
     }
     tarvick.quitEnds(tool.title);
 }
@@ -397,7 +398,8 @@ TEST(QuitAfterTheStartScreen, ShownAgainAndLeftWithEscape)
             << "Escape left the start screen open";
         if (!windowManagerRuns()) {
             EXPECT_EQ(focusedWindow(), tarvick.mainWindow);
-            EXPECT_FALSE(lost.happened()) << "the keyboard was left with no window as the start screen closed";
+            EXPECT_FALSE(lost.happened())
+                << "the keyboard was left with no window as the start screen closed";
         }
         tarvick.quitEnds("Welcome");
     }

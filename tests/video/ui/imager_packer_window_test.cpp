@@ -279,8 +279,8 @@ TEST_F(PackerFromTheMenu, TheWindowStaysCentredOverTheMainWindowAndOnTheScreenAs
         opened = packer->frameGeometry();
         answerNextOpenPanelWithPictures();
         answerNextAlert("OK", "400", "Enter Pack Image Square Resolution::");
-        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
-                                              "Import PNG Images"));
+        ASSERT_TRUE(tvk::test::chooseFromMenu(
+            [&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); }, "Import PNG Images"));
         answerNextFileDialog(QString::fromStdString(pngCopy));
         QTest::mouseClick(packer->pngFilenameBtn, Qt::LeftButton);
         answerNextFileDialog(QString::fromStdString(jsonCopy));
@@ -288,7 +288,8 @@ TEST_F(PackerFromTheMenu, TheWindowStaysCentredOverTheMainWindowAndOnTheScreenAs
         ASSERT_TRUE(packer->generateBtn->isEnabled());
         tvk::test::runQueued();
         full = packer->frameGeometry();
-        ASSERT_TRUE(tvk::test::saveScreenshotSheet("imager_packer_filled.png", {window->grab().toImage(), packer->grab().toImage()}, false));
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet(
+            "imager_packer_filled.png", {window->grab().toImage(), packer->grab().toImage()}, false));
         // The long paths show shortened, whole in the tool tips, and are where the copies go.
         EXPECT_EQ(packer->pngFilenameBtn->toolTip().toStdString(), pngCopy);
         EXPECT_TRUE(packer->pngFilenameBtn->text().endsWith(".png"));
@@ -296,7 +297,8 @@ TEST_F(PackerFromTheMenu, TheWindowStaysCentredOverTheMainWindowAndOnTheScreenAs
         const auto saved = answerNextAlert("OK");
         QTest::mouseClick(packer->generateBtn, Qt::LeftButton);
         EXPECT_EQ(saved->informativeText, "Image Packing Data exported.");
-        EXPECT_EQ(tvk::test::fileVector(pngCopy), tvk::test::fileVector(ImagerPackerWindowController::getWorkingAtlasPath()));
+        EXPECT_EQ(tvk::test::fileVector(pngCopy),
+                  tvk::test::fileVector(ImagerPackerWindowController::getWorkingAtlasPath()));
         QTest::mouseClick(packer->closeBtn, Qt::LeftButton);
         filled = true;
     });
